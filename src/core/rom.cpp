@@ -1,0 +1,38 @@
+#include "core/rom.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/memory.h"
+#include "jerry/jerry.h"
+
+int load_rom() {
+  std::FILE* file = std::fopen(rom_file_name, "r");
+  if (file == nullptr) {
+    std::printf("Couldn't open rom %s for reading!\n", rom_file_name);
+    std::fflush(stdout);
+    std::exit(-1);
+  }
+  // The file stays open for the rest of the run.
+  const std::size_t items = std::fread(jaguar_rom, 2, rom_image_size / 2, file);
+  if (items == 0) {
+    std::printf("Error reading from ROM %s!\n", rom_file_name);
+    std::fflush(stdout);
+    std::exit(-1);
+  }
+  // A trailing odd byte is not part of any word: drop it.
+  std::memset(jaguar_rom + items * 2, 0, rom_image_size - items * 2);
+  for (uint32_t offset = 0; offset < rom_image_size; offset += 2) {
+    std::swap(jaguar_rom[offset], jaguar_rom[offset + 1]);
+  }
+  return load_eeprom(eeprom_file_name);
+}
+
+int save_ram_state(std::FILE* file) {
+  return std::fwrite(jaguar_ram, 1, ram_size, file) == ram_size ? 1 : 0;
+}
+
+int load_ram_state(std::FILE* file) {
+  return std::fread(jaguar_ram, 1, ram_size, file) == ram_size ? 1 : 0;
+}

@@ -1,0 +1,47 @@
+// The 68000 interpreter: its context record, run entry and opcode table.
+// A context cleared to zero and then given its callbacks, registers and
+// program counter is valid.
+#pragma once
+
+#include <cstdint>
+
+struct m68k_cpu_context {
+  uint32_t d[8];             // D0-D7
+  uint32_t a[8];             // A0-A7; A7 is the active stack pointer
+  uintptr_t pc;              // host address of the next instruction word
+  uint8_t status_high;       // SR bits 15-8: T (bit 7), S (bit 5), mask (bits 2-0)
+  uint8_t spare;
+  uint8_t flags;             // N bit 3, Z bit 2, C bit 1, V bit 0
+  uint8_t irq;               // pending interrupt level, 0 none
+  uint32_t other_sp;         // stack pointer of the inactive mode
+  uint32_t x_flag;           // X in bit 29
+  uint32_t interpreter_words[2];
+  int32_t state_flags;       // bit 0 stopped, bit 1 trace pending, bit 2 in exception
+  int32_t cycles;            // budget before a run, cycles left after it
+  intptr_t mem_base;         // host address of the executable region minus its 68000 base
+
+  uintptr_t (*check_pc)(uintptr_t pc);
+  uint32_t (*read_byte)(uint32_t address);
+  uint32_t (*read_word)(uint32_t address);
+  uint32_t (*read_long)(uint32_t address);
+  void (*write_byte)(uint32_t address, uint32_t value);
+  void (*write_word)(uint32_t address, uint32_t value);
+  void (*write_long)(uint32_t address, uint32_t value);
+  uint32_t (*fetch_byte)(uint32_t address);
+  uint32_t (*fetch_word)(uint32_t address);
+  uint32_t (*fetch_long)(uint32_t address);
+  int (*irq_callback)(int level);
+  void (*reset_callback)();
+  int (*unrecognised_callback)();
+
+  uint32_t run_words[6];     // the interpreter's run-time bookkeeping
+};
+
+inline constexpr int32_t m68k_state_stopped = 1;
+inline constexpr int32_t m68k_state_trace_pending = 2;
+inline constexpr int32_t m68k_state_exception = 4;
+
+// Runs until the cycle count drops below zero, or STOP.
+void m68k_execute(m68k_cpu_context* context);
+// Builds the 65,536-entry opcode table once; later calls do nothing.
+void m68k_build_opcode_table();
