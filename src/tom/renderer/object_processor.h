@@ -1,0 +1,348 @@
+// The object-processor renderer: draws one picture from Tom's object list
+// into lines of 320 RGB565 pixels.
+//
+// One source serves every build of the renderer. It is a template on an
+// environment that supplies, as inline members:
+//   tom_struct* record();           the Tom record
+//   uint8_t* ram();                 the 2 MB of main RAM (host-order words)
+//   uint16_t* output();             the first output pixel (null: no output)
+//   void message(const char*);      an unsupported feature or mode
+//   void exit_hook();               a BITMAP with DWIDTH bit 9
+//   static constexpr int32_t last_output_line;
+//   template <class T> static T load(const T*);        every shared read
+//   template <class T> static void store(T*, T);       every shared write
+//
+// Every access to main RAM is made at (address & 0x1FFFFE), so however the
+// list points, nothing outside the 2 MB is read or written: an object or a
+// line of data that runs past the end continues at the start of RAM, as the
+// console's mirror at 0x200000 does.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+#include "tom/renderer/cry_tables.h"
+#include "tom/renderer/op_object.h"
+#include "tom/tom_record.h"
+
+namespace op {
+
+inline constexpr uint32_t ram_bytes = 0x200000;
+inline constexpr uint32_t ram_word_mask = ram_bytes - 2;
+inline constexpr std::size_t line_buffer_entries = 1024;
+inline constexpr int32_t max_line_width = 376;
+inline constexpr std::size_t output_first_entry = 28;
+inline constexpr std::size_t output_width = 320;
+inline constexpr int32_t first_output_line = -11;
+inline constexpr uint32_t max_half_lines = 520;
+// Within one line the next object depends only on the object's address (a
+// SCALE rewrites its own fields, never its link), so a walk that visits
+// more objects than there are object addresses in RAM (phrase addresses,
+// plus those reached by GPU objects and untaken branches from an unaligned
+// list pointer) has entered a cycle.
+inline constexpr uint32_t max_objects_per_line = 2 * (ram_bytes / 8);
+
+// Plain memory: single-threaded users (the main-core build, tests).
+struct plain_access {
+  template <class T>
+  static T load(const T* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  template <class T>
+  static void store(T* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+  }
+};
+
+// Memory that another thread changes meanwhile: relaxed atomic accesses,
+// plain loads and stores on the machine.
+struct shared_access {
+  template <class T>
+  static T load(const T* p) {
+    return std::atomic_ref<T>(*const_cast<T*>(p)).load(std::memory_order_relaxed);
+  }
+  template <class T>
+  static void store(T* p, T v) {
+    std::atomic_ref<T>(*p).store(v, std::memory_order_relaxed);
+  }
+};
+
+template <class Env>
+class renderer {
+ public:
+  explicit renderer(Env& env) : env_(env), rec_(env.record()), ram_(env.ram()) {}
+
+  void draw_picture() {
+    const uint32_t olp = (uint32_t{load(rec_->OLP_high)} << 16) | load(rec_->OLP_low);
+    if (olp == 0) return;
+    line_.fill(0);
+
+    const uint32_t vmode = load(rec_->VMODE);
+    const int32_t span = static_cast<int32_t>(load(rec_->HDE)) - static_cast<int32_t>(load(rec_->HDB1));
+    width_ = std::min(span / static_cast<int32_t>((vmode >> 9) + 1), max_line_width);
+    const uint32_t format = vmode & 6;
+    if (format == 2 || format == 4) return env_.message("OP linebuffers not CRY or RGB16\n");
+    if (vmode & 0x138) return env_.message("OP vmode\n");
+    if ((load(rec_->VP) & 1) == 0) env_.message("Interlaced modes\n");
+
+    const uint32_t start = uint32_t{load(rec_->VDB)} - 2;
+    uint32_t end = std::min<uint32_t>(load(rec_->VDE), uint32_t{load(rec_->VBB)} + 2);
+    if (end - start > max_half_lines) end = start + max_half_lines;
+
+    out_ = env_.output();
+    out_line_ = first_output_line;
+    for (vcnt_ = start; vcnt_ < end; vcnt_ += 2, ++out_line_) {
+      if (load(rec_->VMODE) & 0x80) {
+        const uint16_t bg = load(rec_->background_colour);
+        std::fill_n(line_.begin(), std::max(width_, 0), bg);
+      }
+      if (!walk_line(olp)) return;
+    }
+  }
+
+ private:
+  template <class T>
+  static T load(const T& field) {
+    return Env::load(&field);
+  }
+
+  uint16_t* ram_word_ptr(uint32_t address) const {
+    return reinterpret_cast<uint16_t*>(ram_ + (address & ram_word_mask));
+  }
+  uint16_t ram_word(uint32_t address) const { return Env::load(ram_word_ptr(address)); }
+  void set_ram_word(uint32_t address, uint32_t v) const { Env::store(ram_word_ptr(address), static_cast<uint16_t>(v)); }
+
+  void read_words(op_object& o, uint32_t address, std::size_t first, std::size_t end) const {
+    for (std::size_t i = first; i < end; ++i) o.w[i] = ram_word(address + 2 * static_cast<uint32_t>(i));
+  }
+
+  // Composes the current line; false when the picture ends.
+  bool walk_line(uint32_t address) {
+    for (uint32_t visited = 0;; ++visited) {
+      if (visited == max_objects_per_line) {
+        env_.message("OP object list loop\n");
+        return false;
+      }
+      if (address >= ram_bytes) {
+        env_.message("OP object list not in RAM\n");
+        return false;
+      }
+      const uint32_t a = address & ~1u;
+      op_object o;
+      read_words(o, a, 0, 4);
+      switch (o.type()) {
+        case op_bitmap:
+          read_words(o, a, 4, 8);
+          if (!bitmap(o)) return false;
+          address = o.link();
+          break;
+        case op_scale:
+          read_words(o, a, 4, 12);
+          if (!scale(o, a)) return false;
+          address = o.link();
+          break;
+        case op_gpu:
+          address += 8;
+          break;
+        case op_branch:
+          if (!branch(o, address)) return false;
+          break;
+        case op_stop:
+          output_line();
+          return true;
+        default:
+          env_.message("OP unknown object\n");
+          return false;
+      }
+    }
+  }
+
+  bool branch(const op_object& o, uint32_t& address) {
+    if (o.word(0) != 0 || (o.word(2) & 0xFF) != 0) {
+      env_.message("OP reserved bits\n");
+      return false;
+    }
+    const uint32_t y = o.ypos();
+    bool taken = false;
+    switch (o.cc()) {
+      case 0: taken = y == vcnt_; break;
+      case 1: taken = y > vcnt_; break;
+      case 2: taken = y < vcnt_; break;
+      default:
+        env_.message("OP branch on OP flag\n");
+        return false;
+    }
+    address = (taken || y == op_ypos_always) ? o.link() : address + 8;
+    return true;
+  }
+
+  bool bitmap(const op_object& o) {
+    if (o.dwidth() & 0x200) env_.exit_hook();
+    if (o.firstpix() != 0) return fail("OP 1stpix\n");
+    const uint32_t bpp = o.bits_per_pixel();
+    if (o.rmw() && bpp > 8) return fail("OP RMW case 0\n");
+    if (o.hflip()) return fail("OP h-flip\n");
+    if (o.pitch() > 1) return fail("OP phraseoffset\n");
+    if (o.iwidth() == 1 && o.height() == 384) return true;
+    const uint32_t y = o.ypos();
+    if (!(y <= vcnt_ && vcnt_ < y + 2 * o.height())) return true;
+    const uint32_t src = o.data() + (vcnt_ - y) * o.dwidth() * 4;
+    if (src >= ram_bytes) return fail("OP source not in RAM\n");
+    switch (bpp) {
+      case 1: indexed<1>(o, src); break;
+      case 2: indexed<2>(o, src); break;
+      case 4: indexed<4>(o, src); break;
+      case 8: indexed<8>(o, src); break;
+      case 16: direct(o, src); break;
+      default: env_.message("OP bitdepth\n"); break;
+    }
+    return true;
+  }
+
+  // 1- to 8-bit pixels through the palette, most significant bits first.
+  // Only the pixels that land inside the line width are visited; the bit
+  // position of the first of them is computed directly.
+  template <uint32_t b>
+  void indexed(const op_object& o, uint32_t src) {
+    constexpr uint32_t mask = (1u << b) - 1;
+    const uint32_t base = (o.index() * 2) & ~mask;
+    const int32_t count = static_cast<int32_t>(o.iwidth() * (64 / b));
+    const int32_t x0 = o.x();
+    const int32_t first = std::max(0, -x0);
+    const int32_t last = std::min(count, width_ - x0);
+    if (first >= last) return;
+    const uint32_t step = o.pitch() * 2;
+    const bool trans = o.trans();
+    const bool rmw = o.rmw();
+    uint32_t bit = static_cast<uint32_t>(first) * b;
+    uint32_t w = src + (bit / 16) * step;
+    uint32_t s = bit % 16;
+    for (int32_t i = first; i < last; ++i) {
+      const uint32_t p = (ram_word(w) >> (16 - b - s)) & mask;
+      if (p != 0 || !trans) {
+        const uint16_t colour = load(rec_->clut[base | p]);
+        uint16_t& entry = line_[static_cast<std::size_t>(x0 + i)];
+        if (!rmw) {
+          entry = colour;
+        } else {
+          const int32_t y = std::clamp<int32_t>((entry & 0xFF) + static_cast<int8_t>(colour & 0xFF), 0, 255);
+          entry = static_cast<uint16_t>((entry & 0xFF00) | y);
+        }
+      }
+      s += b;
+      if (s == 16) {
+        w += step;
+        s = 0;
+      }
+    }
+  }
+
+  void direct(const op_object& o, uint32_t p) {
+    int32_t count = static_cast<int32_t>(o.iwidth() * 4);
+    int32_t x0 = o.x();
+    if (x0 < 0) {
+      p += 2 * static_cast<uint32_t>(-x0);
+      count += x0;
+      x0 = 0;
+    }
+    if (x0 + count > width_) count = width_ - x0;
+    const uint32_t step = o.pitch() * 2;
+    const bool trans = o.trans();
+    for (int32_t i = 0; i < count; ++i, p += step) {
+      const uint16_t v = ram_word(p);
+      if (!(trans && v == 0)) line_[static_cast<std::size_t>(x0 + i)] = v;
+    }
+  }
+
+  bool scale(const op_object& o, uint32_t a) {
+    if (o.firstpix() != 0) return fail("OP scale 1stpix\n");
+    if (o.rmw()) return fail("OP scale RMW\n");
+    if (o.pitch() != 1) return fail("OP scale P\n");
+    if (o.bits_per_pixel() != 16) return fail("OP scale not 16-bit\n");
+    uint32_t data = o.data();
+    if (data >= ram_bytes) return fail("OP source not in RAM\n");
+    if (vcnt_ < o.ypos() || o.height() == 0) return true;
+
+    scaled_pixels(o, data);
+
+    // Vertical: one output line is 32 units; each source line VSCALE units.
+    int32_t r = static_cast<int32_t>(o.remainder()) - 32;
+    int32_t height = static_cast<int32_t>(o.height());
+    const uint32_t vscale = o.vscale();
+    if (r < 0 && vscale == 0) return fail("OP scale vscale 0\n");
+    while (r < 0) {
+      height -= 1;
+      data += o.dwidth() * 8;
+      r += static_cast<int32_t>(vscale);
+    }
+
+    const uint32_t h = static_cast<uint32_t>(height) & 0x3FF;
+    set_ram_word(a + 20, (o.word(10) & 0xFF00) | static_cast<uint32_t>(r));
+    set_ram_word(a + 6, (o.word(3) & 0x3FFF) | ((h & 3) << 14));
+    set_ram_word(a + 4, (o.word(2) & 0xFF00) | (h >> 2));
+    set_ram_word(a + 0, (data >> 8) & 0xFFFF);
+    set_ram_word(a + 2, (o.word(1) & 0x07FF) | (((data >> 3) & 0x1F) << 11));
+    return true;
+  }
+
+  // Pixel k comes from data + 2 * floor(k * step / 256) and goes to
+  // x0 + k (x0 - k mirrored); only the k that land inside the line width
+  // are visited.
+  void scaled_pixels(const op_object& o, uint32_t data) {
+    const uint32_t hscale = o.hscale();
+    if (hscale == 0) return;
+    const int32_t count = static_cast<int32_t>(((hscale * o.iwidth()) >> 5) * 4);
+    const uint32_t step = 8192 / hscale;
+    const int32_t x0 = o.x();
+    const bool flip = o.hflip();
+    const int32_t first = flip ? std::max(0, x0 - width_ + 1) : std::max(0, -x0);
+    const int32_t last = std::min(count, flip ? x0 + 1 : width_ - x0);
+    const bool trans = o.trans();
+    for (int32_t k = first; k < last; ++k) {
+      const uint16_t v = ram_word(data + 2 * ((static_cast<uint32_t>(k) * step) >> 8));
+      if (trans && v == 0) continue;
+      line_[static_cast<std::size_t>(flip ? x0 - k : x0 + k)] = v;
+    }
+  }
+
+  void output_line() {
+    if (out_line_ < 0 || out_line_ > Env::last_output_line || out_ == nullptr) return;
+    const uint32_t format = load(rec_->VMODE) & 6;
+    const uint16_t* in = line_.data() + output_first_entry;
+    if (format == 6) {
+      for (std::size_t i = 0; i < output_width; ++i) Env::store(out_ + i, in[i]);
+    } else if (format == 0) {
+      for (std::size_t i = 0; i < output_width; ++i) Env::store(out_ + i, cry_to_rgb565(in[i]));
+    } else {
+      return;
+    }
+    out_ += output_width;
+  }
+
+  bool fail(const char* text) {
+    env_.message(text);
+    return false;
+  }
+
+  Env& env_;
+  tom_struct* const rec_;
+  uint8_t* const ram_;
+  std::array<uint16_t, line_buffer_entries> line_;
+  int32_t width_ = 0;
+  uint32_t vcnt_ = 0;
+  int32_t out_line_ = 0;
+  uint16_t* out_ = nullptr;
+};
+
+// Draws one picture.
+template <class Env>
+void draw_picture(Env& env) {
+  renderer<Env>(env).draw_picture();
+}
+
+}  // namespace op

@@ -1,0 +1,50 @@
+// The two builds of the renderer: the second core's and the main core's.
+#include "tom/renderer/renderer.h"
+
+#include <cstdlib>
+
+#include "core/console.h"
+#include "core/memory.h"
+#include "tom/renderer/object_processor.h"
+
+namespace {
+
+// Runs beside the main core's emulation, which changes the record and RAM
+// while the picture is drawn.
+struct second_core_env : op::shared_access {
+  tom_struct* rec;
+  uint8_t* ram_base;
+  uint16_t* out;
+
+  tom_struct* record() const { return rec; }
+  uint8_t* ram() const { return ram_base; }
+  uint16_t* output() const { return out; }
+  static void message(const char*) {}
+  static void exit_hook() {}
+  static constexpr int32_t last_output_line = 238;
+};
+
+struct main_core_env : op::plain_access {
+  static tom_struct* record() { return tom; }
+  static uint8_t* ram() { return jaguar_ram; }
+  static uint16_t* output() { return op_output_pointer; }
+  static void message(const char* text) { print_message(text); }
+  [[noreturn]] static void exit_hook() { std::exit(-1); }
+  static constexpr int32_t last_output_line = 218;
+};
+
+}  // namespace
+
+void second_arm_render_object_list(tom_struct* record, uint8_t* ram, uint16_t* output) {
+  second_core_env env{{}, record, ram, output};
+  op::draw_picture(env);
+}
+
+uint16_t* op_output_pointer = nullptr;
+
+void set_op_output_pointer(uint16_t* address) { op_output_pointer = address; }
+
+void render_object_list() {
+  main_core_env env;
+  op::draw_picture(env);
+}
