@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "op_test_env.h"
-#include "tom/renderer/renderer.h"
+#include "tom/renderer/main_core_renderer.h"
 #include "tom/tom.h"
 
 namespace {
@@ -64,7 +64,7 @@ TEST_F(builds, SecondCoreOutputs239LinesAndStaysSilent) {
   put(e, 0x1000, object{.type = 0, .height = 0, .link = 0x1100, .dwidth = 0x200});
   put_stop(e, 0x1100);
   ::testing::internal::CaptureStdout();
-  second_arm_render_object_list(&e.rec, e.ram(), out.data());
+  second_arm_render(second_arm_view{&e.rec, e.ram(), out.data()});
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(lines(), 239u);
 }

@@ -1,5 +1,6 @@
 // The two builds of the renderer: the second core's and the main core's.
 #include "tom/renderer/renderer.h"
+#include "tom/renderer/main_core_renderer.h"
 
 #include <cstdlib>
 
@@ -35,8 +36,8 @@ struct main_core_env : op::plain_access {
 
 }  // namespace
 
-void second_arm_render_object_list(tom_struct* record, uint8_t* ram, uint16_t* output) {
-  second_core_env env{{}, record, ram, output};
+void second_arm_render(const second_arm_view& view) {
+  second_core_env env{{}, view.record, view.ram, view.output};
   op::draw_picture(env);
 }
 

@@ -1,18 +1,22 @@
-// Entry points of the object-processor renderer.
+// The object-processor renderer as the second core runs it, and the
+// main-core copy's output pointer.
 #pragma once
 
 #include <cstdint>
 
 #include "tom/tom_record.h"
 
-// The second core's picture: the record, main RAM (2 MB) and the output
-// (239 lines of 320 pixels) as the second core sees them in the memory it
-// shares with the main core. Messages go nowhere, as on the handheld.
-void second_arm_render_object_list(tom_struct* record, uint8_t* ram, uint16_t* output);
+// What the second core draws from and into: the Tom record, main RAM (2 MB,
+// host-order words) and the output (up to 239 lines of 320 RGB565 pixels).
+struct second_arm_view {
+  tom_struct* record;
+  uint8_t* ram;
+  uint16_t* output;
+};
+using second_arm_renderer = void (*)(const second_arm_view& view);
 
-// The main core's copy: the record through `tom`, RAM through `jaguar_ram`,
-// the output through `op_output_pointer` (219 lines; none while it is null);
-// messages are printed, and a BITMAP with DWIDTH bit 9 ends the process.
-extern uint16_t* op_output_pointer;
+// Draws one picture on the second core.
+void second_arm_render(const second_arm_view& view);
+
+// The main-core copy's output pointer.
 void set_op_output_pointer(uint16_t* address);
-void render_object_list();
