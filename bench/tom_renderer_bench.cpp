@@ -1,0 +1,84 @@
+// One picture of the object-processor renderer: a full-screen 16-bit
+// background bitmap, sixteen 8-bit sprites and a scaled object, 239 lines.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/memory.h"
+#include "tom/renderer/object_processor.h"
+
+namespace {
+
+template <class Access>
+struct bench_env : Access {
+  tom_struct rec{};
+  std::vector<uint8_t> memory = std::vector<uint8_t>(ram_size, 0);
+  std::vector<uint16_t> out = std::vector<uint16_t>(239 * 320, 0);
+  tom_struct* record() { return &rec; }
+  uint8_t* ram() { return memory.data(); }
+  uint16_t* output() { return out.data(); }
+  static void message(const char*) {}
+  static void exit_hook() {}
+  static constexpr int32_t last_output_line = 238;
+
+  void phrase(uint32_t a, uint64_t p) {
+    for (uint32_t i = 0; i < 4; ++i) store_host_word(memory.data(), a + 2 * i, static_cast<uint16_t>(p >> (48 - 16 * i)));
+  }
+  static uint64_t first(uint64_t type, uint64_t ypos, uint64_t height, uint64_t link, uint64_t data) {
+    return type | ypos << 3 | height << 14 | (link / 8) << 24 | (data / 8) << 43;
+  }
+  static uint64_t second(uint64_t x, uint64_t depth, uint64_t dwidth, uint64_t iwidth, uint64_t trans) {
+    return x | depth << 12 | uint64_t{1} << 15 | dwidth << 18 | iwidth << 28 | trans << 47;
+  }
+
+  bench_env() {
+    rec.HDB1 = 166;
+    rec.HDE = 1696;
+    rec.VP = 523;
+    rec.VBB = 600;
+    rec.VDB = 46;
+    rec.VDE = 600;
+    rec.VMODE = 0x87;
+    rec.OLP_low = 0x1000;
+    for (uint32_t i = 0; i < 512; ++i) rec.clut[i] = static_cast<uint16_t>(i * 0x0841);
+    for (uint32_t i = 0; i < 0x100000; i += 2) store_host_word(memory.data(), i + 0x100000, static_cast<uint16_t>(i));
+    uint32_t a = 0x1000;
+    // Background: 352 x 240, 16 bits per pixel.
+    phrase(a, first(0, 66, 240, a + 16, 0x100000));
+    phrase(a + 8, second(12, 4, 88, 88, 0));
+    a += 16;
+    for (uint32_t s = 0; s < 16; ++s, a += 16) {
+      phrase(a, first(0, 80 + 24 * s, 32, a + 16, 0x180000 + 1024 * s));
+      phrase(a + 8, second(28 + 19 * s, 3, 4, 4, 1));
+    }
+    scale_at = a;
+    put_scale();
+    phrase(a + 32, 4);
+  }
+  // The renderer steps the scaled object down; each picture starts afresh.
+  void put_scale() {
+    phrase(scale_at, first(1, 200, 1023, scale_at + 32, 0x190000));
+    phrase(scale_at + 8, second(100, 4, 0, 16, 1));
+    phrase(scale_at + 16, 64 | 32 << 8);
+  }
+  uint32_t scale_at = 0;
+};
+
+template <class Access>
+void picture(benchmark::State& state) {
+  bench_env<Access> env;
+  for (auto _ : state) {
+    env.put_scale();
+    op::draw_picture(env);
+    benchmark::DoNotOptimize(env.out.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(picture<op::plain_access>)->Name("renderer_picture/main_core")->Unit(benchmark::kMicrosecond);
+BENCHMARK(picture<op::shared_access>)->Name("renderer_picture/second_core")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
