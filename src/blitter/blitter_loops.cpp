@@ -174,8 +174,8 @@ void run_blit() {
     }
     for (uint32_t i = 0; i < inner; i += phrase_step) {
       if (!(clip && r.A1_PIXEL.x >= r.A1_CLIP.x) && !phrase(i)) return false;
-      r.A1_PIXEL.x = add16(r.A1_PIXEL.x, ppp);
-      r.A2_PIXEL.x = add16(r.A2_PIXEL.x, ppp);
+      r.A1_PIXEL.x = add16(r.A1_PIXEL.x, phrase_step);
+      r.A2_PIXEL.x = add16(r.A2_PIXEL.x, phrase_step);
     }
     r.A1_PIXEL.x &= ~3u;
     r.A2_PIXEL.x &= ~3u;
