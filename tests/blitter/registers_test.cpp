@@ -85,6 +85,24 @@ TEST_F(RegistersTest, WritePastThePageIsDropped) {
   EXPECT_EQ(std::memcmp(&before, &blitter_struct, sizeof before), 0);
 }
 
+TEST_F(RegistersTest, LongAccessesThroughTheBus) {
+  initialise_fast_memory_map();
+  bus_write32(0xF02200, 0x1000);                         // A1_BASE
+  bus_write32(0xF02204, pixel_size(16) | width_320 | xinc);  // A1_FLAGS
+  bus_write32(0xF0223C, 0x00010003);                     // B_COUNT: 3 x 1
+  bus_write32(0xF0226C, 0x00004321);                     // B_PATD words 2 and 3
+  EXPECT_EQ(printed([] { bus_write32(0xF02238, PATDSEL); }), "");
+  EXPECT_EQ(bus_read16(0x1004), 0x4321u);
+  EXPECT_EQ(bus_read16(0x1006), 0u);
+  EXPECT_EQ(bus_read32(0xF02238), 1u);
+  // The second half of a long write at the page's last word is dropped.
+  const blitter_record before = blitter_struct;
+  bus_write32(0xF022FE, 0xAAAABBBB);
+  blitter_record expected = before;
+  expected.A1_BASE = 0xAAAA;
+  EXPECT_EQ(std::memcmp(&expected, &blitter_struct, sizeof expected), 0);
+}
+
 TEST_F(RegistersTest, UnassignedWriteEndsTheProcess) {
   for (uint32_t address : {0xF0229Cu, 0xF022C0u, 0xF022EEu}) {
     EXPECT_EXIT(BlitterRegWrite(address, 0), testing::ExitedWithCode(255), "^$") << std::hex << address;
