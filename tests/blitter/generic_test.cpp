@@ -175,6 +175,17 @@ TEST_F(GenericTest, AccessesAtTheLastWordsStayInsideTheirCopies) {
     pointer_a2(c.address, f16);
     EXPECT_EQ(generic(SRCEN | lfu(LFU_S)), "");
     EXPECT_EQ(ram_word(0x1006), 4);
+    // Phrases of other pixel sizes (they run with LFU_ZERO from an X that is a
+    // multiple of 8).
+    for (uint32_t bits : {8u, 64u, 128u}) {
+      std::memset(host + c.size - 6, 0, 6);
+      std::memset(host, 0, 2);
+      destination_a1(c.address, pixel_size(bits) | width_320 | xphrase);
+      count(1, 1);
+      EXPECT_EQ(generic(PATDSEL | lfu(LFU_ZERO)), "") << bits;
+      EXPECT_EQ(load_host_word(host, c.size - 6), 1) << bits;
+      EXPECT_EQ(load_host_word(host, 0), 4) << bits;
+    }
     // A 32-bit pixel at the last word.
     destination_a1(c.address + 4, pixel_size(32) | width_320 | xinc);
     count(1, 1);
