@@ -101,6 +101,23 @@ TEST_F(TomRegisters, ObjectListPointerHalves) {
   EXPECT_EQ(at(0x36), 0x3456);
 }
 
+TEST_F(TomRegisters, ThroughTheBus) {
+  std::vector<uint8_t> ram(ram_size);
+  jaguar_ram = ram.data();
+  initialise_fast_memory_map();
+  // A long write puts its high half at 0xF00020 (OLP low half).
+  bus_write32(0xF00020, 0x34560012);
+  EXPECT_EQ((uint32_t{record.OLP_high} << 16) | record.OLP_low, 0x00123456u);
+  bus_write16(0xF000E0, 0x0001);
+  EXPECT_EQ(record.INT1, 1);
+  bus_write16(0xF000E4, 0xAAAA);  // the palette handlers take the rest of the page
+  bus_write16(0xF00404, 0x5A5A);
+  EXPECT_EQ(bus_read16(0xF00604), 0x5A5Au);
+  record.INTV = 1;
+  EXPECT_EQ(bus_read16(0xF000E0), 1u);
+  jaguar_ram = nullptr;
+}
+
 TEST_F(TomRegisters, IgnoredAndUnknownWrites) {
   const std::vector<uint8_t> before = bytes();
   for (uint32_t a : {0xF00024u, 0xF00026u, 0xF0002Au, 0xF0002Cu, 0xF0005Cu, 0xF0005Eu})
