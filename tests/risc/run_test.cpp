@@ -53,6 +53,28 @@ TEST_F(RunLoop, CountsExactlyTheInstructionsRun) {
   EXPECT_EQ(gpu_state.ir, addq(1, 1));
 }
 
+// The GPU's control window routed straight to the core, as Tom does.
+void gpu_window_write(uint32_t address, uint32_t value) { JagRISC_regwrite(&gpu_state, address & 0x3F, value); }
+
+TEST_F(RunLoop, ClearingGoStopsAfterThatInstruction) {
+  if (!risc_opcode_built[46]) GTEST_SKIP() << "STOREW not built";
+  write16_pages[0xF021] = gpu_window_write;
+  // Four ADDQs, then STOREW R0,(R1) with R1 = CTRL low and R0 = 0.
+  put_words(G, {addq(1, 9), addq(1, 9), addq(1, 9), addq(1, 9), 0xB820, addq(1, 9)});
+  gpu_state.regs[1] = 0xF02116;
+  run_at(&gpu_state, G, 10000);
+  EXPECT_EQ(gpu_state.executed, 5u);
+  EXPECT_EQ(gpu_state.regs[9], 4u);
+  EXPECT_EQ(gpu_state.ctrl & risc_ctrl_go, 0u);
+}
+
+TEST_F(RunLoop, MoveiInTheLastWordsReadsNothingBeyond) {
+  put_words(G + 0xFFC, {movei(3), 0x1234});
+  run_at(&gpu_state, G + 0xFFC, 1);
+  EXPECT_EQ(gpu_state.regs[3], 0x1234u);
+  EXPECT_EQ(gpu_state.pc, G + 0x1002);
+}
+
 TEST_F(RunLoop, PcPicksTheRamNotTheProcessor) {
   put_words(D + 0x100, {addq(3, 4)});
   put_words(G + 0x100, {addq(7, 4)});
