@@ -104,7 +104,7 @@ extern const std::array<const char*, 99> risc_disasm_strings;
 
 uint32_t JagRISC_PeekWord(uint32_t address, uint32_t* outcome);
 void JagRISC_Disassemble(char* buffer, uint32_t id, uint32_t& address);
-void JagRISC_FormatOperand(char*& cursor, const char* spec, uint32_t word, uint32_t address);
+void JagRISC_FormatOperand(char*& cursor, const char* operand, uint32_t word, uint32_t address);
 void JagRISC_PutTwoDigits(char*& cursor, uint32_t value);
 void JagRISC_Dump(risc_debug_record* record, JagRISCState* state, uint32_t other_bank);
 void JagRISC_EmptyStub();

@@ -48,9 +48,9 @@ bool is_movei(uint32_t word) { return (word & 0xFC00) == 0x9800; }
 
 }  // namespace
 
-void JagRISC_FormatOperand(char*& cursor, const char* spec, uint32_t word, uint32_t address) {
-  const uint32_t v = spec[1] == '0' ? (word >> 5) & 31 : word & 31;
-  switch (spec[0]) {
+void JagRISC_FormatOperand(char*& cursor, const char* operand, uint32_t word, uint32_t address) {
+  const uint32_t v = operand[1] == '0' ? (word >> 5) & 31 : word & 31;
+  switch (operand[0]) {
     case 'R':
       put_text(cursor, "R");
       JagRISC_PutTwoDigits(cursor, v);
@@ -74,13 +74,13 @@ void JagRISC_FormatOperand(char*& cursor, const char* spec, uint32_t word, uint3
       break;
     case '4':
     case '5':
-      put_text(cursor, spec[0] == '4' ? "(R14+" : "(R15+");
+      put_text(cursor, operand[0] == '4' ? "(R14+" : "(R15+");
       JagRISC_PutTwoDigits(cursor, v);
       put_text(cursor, ")");
       break;
     case '$':
     case '%':
-      put_text(cursor, spec[0] == '$' ? "(R14+R" : "(R15+R");
+      put_text(cursor, operand[0] == '$' ? "(R14+R" : "(R15+R");
       JagRISC_PutTwoDigits(cursor, v);
       put_text(cursor, ")");
       break;
