@@ -116,3 +116,10 @@ void dump_object_list_with(dump_printer print, const char* prefix, uint32_t addr
 void dump_tom_registers() { dump_tom_registers_with(dump_printf); }
 void dump_display_mode() { dump_display_mode_with(dump_printf); }
 void dump_object_list(const char* prefix, uint32_t address) { dump_object_list_with(dump_printf, prefix, address); }
+
+void dump_gpu_state(risc_debug_record* record, uint32_t other_bank) { JagRISC_Dump(record, &gpu_state, other_bank); }
+
+void copy_gpu_debug_state(risc_debug_record* record) {
+  record->pc = gpu_state.pc;
+  record->running = gpu_state.ctrl & 1;
+}

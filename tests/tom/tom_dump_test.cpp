@@ -118,4 +118,23 @@ TEST_F(TomDump, CycleEndsTheDump) {
   EXPECT_LE(counted, op::max_objects_per_line);
 }
 
+TEST_F(TomDump, GpuState) {
+  risc_debug_record record{};
+  gpu_state.pc = 0xF03010;
+  gpu_state.ctrl = 0x41;
+  copy_gpu_debug_state(&record);
+  EXPECT_EQ(record.pc, 0xF03010u);
+  EXPECT_EQ(record.running, 1u);
+  gpu_state.ctrl = 0x40;
+  copy_gpu_debug_state(&record);
+  EXPECT_EQ(record.running, 0u);
+
+  record.start_address = 0xF03000;
+  record.lines[16].address = 0x1234;
+  dump_gpu_state(&record, 0);
+  EXPECT_EQ(record.lines[0].address, 0xF03000u);
+  EXPECT_EQ(record.lines[16].address, 0u);
+  gpu_state = JagRISCState{};
+}
+
 }  // namespace

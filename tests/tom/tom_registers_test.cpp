@@ -189,7 +189,14 @@ TEST_F(TomRegisters, PaletteAndItsMirror) {
   EXPECT_EQ(TomClutRead(0xF0FFFE), 0u);
 }
 
-TEST_F(TomRegisters, GpuWindowByteRead) {
+TEST_F(TomRegisters, GpuWindowRepeatsEvery64Bytes) {
+  TomGpuRegWrite(0xF02150, 0x00F0);  // PC, high half
+  TomGpuRegWrite(0xF021D2, 0x3008);  // PC, low half
+  EXPECT_EQ(gpu_state.pc, 0xF03008u);
+  TomGpuRegWrite(0xF02114, 0x0000);  // CTRL, high half
+  gpu_state.ctrl |= 0x0040;
+  EXPECT_EQ(TomGpuRegRead(0xF02156), 0x0040u);
+  EXPECT_EQ(TomGpuRegRead(0xF02116), 0x0040u);
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(TomGpuRegRead(0xF02101), 0u);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "GPU byte access\n");
