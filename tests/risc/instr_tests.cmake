@@ -6,4 +6,6 @@ vlx_add_test(risc_instr_tests
   multiply_test.cpp
   shift_test.cpp
   family_sweep_test.cpp
+  memory_instr_test.cpp
+  memory_sweep_test.cpp
 )
