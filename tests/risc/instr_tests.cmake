@@ -9,3 +9,8 @@ vlx_add_test(risc_instr_tests
   memory_instr_test.cpp
   memory_sweep_test.cpp
 )
+
+vlx_add_test(risc_program_tests
+  gpu_copy_test.cpp
+  risc_assembler.cpp
+)
