@@ -21,6 +21,7 @@ JagRISCState random_state(std::mt19937& rng) {
   s.c_flag = rng() & 1;
   s.n_flag = rng() & 1;
   s.divctrl = rng() & 3;
+  s.id = rng() & 1;  // the GPU's and the DSP's state alike
   return s;
 }
 

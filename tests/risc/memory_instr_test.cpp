@@ -371,6 +371,17 @@ TEST_F(MemoryInstr, StoresIntoTheOwnControlRegistersActBeforeTheNextFetch) {
   run_at(s, 0xF03010, 2);
   EXPECT_EQ(s->regs[4], 1u);
   EXPECT_EQ(s->pc, 0xF03042u);
+  // STOREW R03,(R01) with R01 = FLAGS low and the register-page bit: the
+  // next instruction already works on bank 1.
+  put_words(0xF03020, {storew(1, 3), 0x0824 /* ADDQ #1,R04 */});
+  s->regs[1] = 0xF02102;
+  s->regs[3] = 0x4000;
+  s->regs[4] = 10;
+  s->alt_regs[4] = 20;
+  run_at(s, 0xF03020, 2);
+  EXPECT_EQ(s->bank, 0x4000u);
+  EXPECT_EQ(s->regs[4], 21u);
+  EXPECT_EQ(s->alt_regs[4], 10u);
 }
 
 }  // namespace
