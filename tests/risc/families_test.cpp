@@ -271,6 +271,61 @@ TEST_P(FamilyWords, EveryWordFollowsTheRule) {
   }
 }
 
+// Branch condition from the code's bits, apart from the condition table.
+bool branch_taken(uint32_t cc, bool z, bool c, bool n) {
+  const bool f = cc & 16 ? n : c;
+  if ((cc & 1) && z) return false;
+  if ((cc & 2) && !z) return false;
+  if ((cc & 4) && f) return false;
+  if ((cc & 8) && !f) return false;
+  return true;
+}
+
+class FlowWords : public RiscTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(FlowWords, EveryWordFollowsTheRule) {
+  const uint32_t op = GetParam();
+  std::mt19937 rng(op);
+  constexpr uint16_t slot = 0x0C20;  // ADDQT #1,R0
+  for (uint32_t low = 0; low < 1024; ++low) {
+    const uint32_t word = op << 10 | low, f1 = low >> 5, cc = low & 31;
+    for (uint32_t flags = 0; flags < 8; ++flags) {
+      JagRISCState* s = flags & 1 ? &dsp_state : &gpu_state;
+      const uint32_t at = (s->id ? dsp_local_ram_base : gpu_local_ram_base) + 0x100;
+      put_words(at, {static_cast<uint16_t>(word), slot});
+      for (int i = 0; i < 32; ++i) s->regs[i] = static_cast<uint32_t>(rng());
+      s->z_flag = flags & 1;
+      s->c_flag = (flags >> 1) & 1;
+      s->n_flag = (flags >> 2) & 1;
+      s->last_jr_pc = 0;
+      s->pc = at;
+      s->ctrl = risc_ctrl_go;
+      JagRISCState want = *s;
+      want.pc = at + 2;
+      want.ir = word;
+      want.executed += 1;
+      if (op != 57 && branch_taken(cc, flags & 1, flags & 2, flags & 4)) {
+        want.regs[0] += 1;
+        want.ir = slot;
+        want.executed += 1;
+        if (op == 52) {
+          want.pc = s->regs[f1];
+        } else {
+          const int32_t offset = f1 < 16 ? static_cast<int32_t>(f1) : static_cast<int32_t>(f1) - 32;
+          want.pc = at + 2 + static_cast<uint32_t>(2 * offset);
+          want.last_jr_pc = at + 2;
+        }
+      }
+      JagRISC_Run(s, 1);
+      want.fetch_offset = s->fetch_offset;
+      ASSERT_EQ(std::memcmp(s, &want, sizeof want), 0) << "word " << std::hex << word << " flags " << flags;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flow, FlowWords, ::testing::Values(52, 53, 57),
+                         [](const auto& info) { return "opcode_" + std::to_string(info.param); });
+
 INSTANTIATE_TEST_SUITE_P(Opcodes, FamilyWords, ::testing::Values(0, 1, 2, 3, 4, 5, 6, 34, 35, 36, 37, 38, 51),
                          [](const auto& info) { return "opcode_" + std::to_string(info.param); });
 
