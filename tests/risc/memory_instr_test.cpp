@@ -235,6 +235,31 @@ TEST_F(MemoryInstr, LongReadMakesBothCallsThroughThePageOfTheAddress) {
   EXPECT_EQ(s->regs[3] & 0xFFFF, 0xF00Du);
 }
 
+// A long access at the last word of a region: the high half is the
+// region's last word; the low half stays inside the region's buffer.
+TEST_F(MemoryInstr, LongAccessesAtTheEndOfARegionStayInsideItsBuffer) {
+  const struct {
+    uint32_t address;
+    uint8_t* buffer;
+    uint32_t size;
+    bool writable;
+  } regions[] = {
+      {0x1FFFFE, jaguar_ram, ram_size, true},           {0x3FFFFF, jaguar_ram, ram_size, true},
+      {0xF03FFE, gpu_local_ram, gpu_local_ram_size, true}, {0xF0BFFF, gpu_local_ram, gpu_local_ram_size, true},
+      {0xF1CFFE, dsp_local_ram, dsp_local_ram_size, true}, {0xBFFFFE, jaguar_rom, rom_image_size, false},
+  };
+  for (const auto& r : regions) {
+    store_host_word(r.buffer, r.size - 2, 0xC0DE);
+    s->regs[1] = r.address;
+    run(load(1, 3));
+    EXPECT_EQ(s->regs[3] >> 16, 0xC0DEu) << std::hex << r.address;
+    s->regs[3] = 0x11112222;
+    run(store(1, 3));
+    EXPECT_EQ(load_host_word(r.buffer, r.size - 2), r.writable ? 0x1111 : 0xC0DE) << std::hex << r.address;
+    store_host_word(r.buffer, r.size - 2, 0);
+  }
+}
+
 // Long loads with offsets: the address each form reads at.
 TEST_F(MemoryInstr, LongLoadAddressForms) {
   const struct {
