@@ -19,7 +19,8 @@
 //     name, so nothing else needs editing.
 //  Rules may read and write the state, the local RAMs and the bus (core/memory.h
 //  bus_* helpers), call JagRISC_FetchWord and JagRISC_Run(state, 1), and end
-//  the process with std::exit(-1).
+//  the process with std::exit(-1). Tests can ask risc_opcode_built[op] whether
+//  an opcode has its family in this build.
 #pragma once
 
 #include <cstdint>
