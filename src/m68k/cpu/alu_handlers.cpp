@@ -81,7 +81,7 @@ void alu_quick(Ctx* c, uint32_t op) {
   } else if constexpr (M == AN) {
     const uint32_t ry = ry_of(op);
     c->a[ry] = Op == ALU_ADD ? c->a[ry] + q : c->a[ry] - q;
-    c->cycles -= 8;
+    c->cycles -= S == 4 ? 6 : 8;
   } else {
     const uint32_t a = ea_address<M, S>(c, ry_of(op));
     const uint32_t d = read_mem<S>(c, a);
@@ -99,11 +99,9 @@ void extended(Ctx* c, uint32_t op) {
     c->cycles -= S == 4 ? 8 : 4;
   } else {
     c->cycles -= 2;
-    const uint32_t as = c->a[ry] - an_step<S>(ry);
-    c->a[ry] = as;
+    const uint32_t as = predecrement<S>(c, ry);
     const uint32_t s = read_mem<S>(c, as);
-    const uint32_t ad = c->a[rx] - an_step<S>(rx);
-    c->a[rx] = ad;
+    const uint32_t ad = predecrement<S>(c, rx);
     const uint32_t d = read_mem<S>(c, ad);
     write_mem<S>(c, ad, addx<S, Sub>(c, s, d));
     c->cycles -= 4;
@@ -304,13 +302,14 @@ template <int M>
 void chk(Ctx* c, uint32_t op) {
   const int32_t bound = static_cast<int16_t>(read_ea<M, 2>(c, ry_of(op)));
   const int32_t v = static_cast<int16_t>(c->d[rx_of(op)]);
-  c->flags = static_cast<uint8_t>(c->flags & flag_z);
-  if (v < 0) {
-    c->flags = static_cast<uint8_t>(c->flags | flag_n);
-    trap_exception(c, 6, 40);
-  } else if (v > bound) {
+  if (v > bound) {
+    c->flags = v < 0 ? flag_n : 0;
+    trap_exception(c, 6, 38);
+  } else if (v < 0) {
+    c->flags = flag_n;
     trap_exception(c, 6, 40);
   } else {
+    c->flags = static_cast<uint8_t>(c->flags & flag_n);
     c->cycles -= 10;
   }
 }

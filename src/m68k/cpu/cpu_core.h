@@ -198,7 +198,7 @@ inline uint32_t read_program(Ctx* c, uint32_t a) {
     return c->fetch_byte(a) & 0xFFu;
   } else {
     if (a & 1) [[unlikely]]
-      raise_address_error(c, a, access_read | access_program);
+      raise_address_error(c, a, access_read);
     if constexpr (S == 2) {
       c->cycles -= 4;
       return c->fetch_word(a) & 0xFFFFu;
@@ -240,6 +240,21 @@ template <int S>
 inline uint32_t an_step(uint32_t r) {
   if constexpr (S == 1) return r == 7 ? 2 : 1;
   else return S;
+}
+
+// -(An) for an operand read in two halves, low word first: an odd address
+// faults on the low word with An moved by 2 only.
+template <int S>
+inline uint32_t predecrement(Ctx* c, uint32_t r) {
+  const uint32_t a = c->a[r] - an_step<S>(r);
+  if constexpr (S == 4) {
+    if (a & 1) [[unlikely]] {
+      c->a[r] = a + 2;
+      raise_address_error(c, a + 2, access_read);
+    }
+  }
+  c->a[r] = a;
+  return a;
 }
 
 // ---------------------------------------------------------------- effective addresses

@@ -113,7 +113,7 @@ void link(Ctx* c, uint32_t op) {
   const uint32_t r = op & 7;
   const uint32_t disp = sign_extend<2>(next_word(c));
   c->cycles -= 4;
-  push_long(c, c->a[r]);
+  push_long(c, r == 7 ? c->a[7] - 4 : c->a[r]);
   c->a[r] = c->a[7];
   c->a[7] += disp;
   c->cycles -= 4;
@@ -152,14 +152,14 @@ void move_from_sr(Ctx* c, uint32_t op) {
 template <int M>
 void move_to_ccr(Ctx* c, uint32_t op) {
   set_ccr(c, read_ea<M, 2>(c, op & 7));
-  c->cycles -= 8;
+  c->cycles -= 12;
 }
 
 template <int M>
 void move_to_sr(Ctx* c, uint32_t op) {
   if (!supervisor(c)) return privilege_violation(c);
   set_sr(c, read_ea<M, 2>(c, op & 7));
-  c->cycles -= 8;
+  c->cycles -= 12;
   check_interrupt(c);
 }
 
