@@ -59,7 +59,7 @@ void alu_immediate(Ctx* c, uint32_t op) {
     const uint32_t ry = ry_of(op);
     const uint32_t r = alu<Op, S>(c, s, c->d[ry] & size_mask<S>);
     if constexpr (Op != ALU_CMP) set_d<S>(c, ry, r);
-    if constexpr (S == 4) c->cycles -= (Op == ALU_CMP || Op == ALU_AND) ? 6 : 8;
+    if constexpr (S == 4) c->cycles -= Op == ALU_CMP ? 6 : 8;
     else c->cycles -= 4;
   } else {
     const uint32_t a = ea_address<M, S>(c, ry_of(op));

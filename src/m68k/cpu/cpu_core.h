@@ -153,6 +153,8 @@ inline uint32_t next_long(Ctx* c) {
 // ---------------------------------------------------------------- bus
 
 [[noreturn]] void raise_address_error(Ctx* c, uint32_t address, uint16_t access);
+// With the stacked program counter given.
+[[noreturn]] void raise_address_error_at(Ctx* c, uint32_t address, uint16_t access, uint32_t stacked_pc);
 
 template <int S>
 inline uint32_t read_mem(Ctx* c, uint32_t a) {
@@ -262,7 +264,7 @@ inline uint32_t predecrement(Ctx* c, uint32_t r) {
 // The address of a memory operand. Charges the calculation time: extension
 // words and the -(An) idle cycles; the operand access itself is charged by
 // the access.
-template <int M, int S>
+template <int M, int S, bool Charge = true>
 inline uint32_t ea_address(Ctx* c, uint32_t r) {
   if constexpr (M == IND) {
     return c->a[r];
@@ -271,28 +273,28 @@ inline uint32_t ea_address(Ctx* c, uint32_t r) {
     c->a[r] = a + an_step<S>(r);
     return a;
   } else if constexpr (M == PREDEC) {
-    c->cycles -= 2;
+    if constexpr (Charge) c->cycles -= 2;
     const uint32_t a = c->a[r] - an_step<S>(r);
     c->a[r] = a;
     return a;
   } else if constexpr (M == D16) {
-    c->cycles -= 4;
+    if constexpr (Charge) c->cycles -= 4;
     return c->a[r] + sign_extend<2>(next_word(c));
   } else if constexpr (M == D8X) {
-    c->cycles -= 6;
+    if constexpr (Charge) c->cycles -= 6;
     return c->a[r] + index_value(c, next_word(c));
   } else if constexpr (M == ABSW) {
-    c->cycles -= 4;
+    if constexpr (Charge) c->cycles -= 4;
     return sign_extend<2>(next_word(c));
   } else if constexpr (M == ABSL) {
-    c->cycles -= 8;
+    if constexpr (Charge) c->cycles -= 8;
     return next_long(c);
   } else if constexpr (M == PCD16) {
-    c->cycles -= 4;
+    if constexpr (Charge) c->cycles -= 4;
     const uint32_t base = pc_relative_base(c);
     return base + sign_extend<2>(next_word(c));
   } else if constexpr (M == PCD8X) {
-    c->cycles -= 6;
+    if constexpr (Charge) c->cycles -= 6;
     const uint32_t base = pc_relative_base(c);
     return base + index_value(c, next_word(c));
   } else {

@@ -21,7 +21,12 @@ void jump_to(Ctx* c, uint32_t address) {
 void refill_fetch(Ctx* c) { jump_to(c, pc_address(c)); }
 
 void raise_address_error(Ctx* c, uint32_t address, uint16_t access) {
-  const uint32_t stacked_pc = (access & access_target) ? address : pc_address(c) - 2;
+  const uint32_t stacked_pc = (access & access_target) ? address - 4 : pc_address(c) - 2;
+  throw AddressFault{address, stacked_pc, access};
+}
+
+void raise_address_error_at(Ctx* c, uint32_t address, uint16_t access, uint32_t stacked_pc) {
+  (void)c;
   throw AddressFault{address, stacked_pc, access};
 }
 
