@@ -277,7 +277,7 @@ void div(Ctx* c, uint32_t op) {
     c->cycles -= divu_cycles(dividend, s);
     const uint32_t q = dividend / s;
     if (q > 0xFFFF) {
-      c->flags = flag_v | flag_n;
+      c->flags = static_cast<uint8_t>((c->flags & (flag_n | flag_z)) | flag_v);
       return;
     }
     const uint32_t rem = dividend % s;
@@ -286,12 +286,13 @@ void div(Ctx* c, uint32_t op) {
   } else {
     const int32_t n = static_cast<int32_t>(dividend);
     const int16_t d = static_cast<int16_t>(s);
-    c->cycles -= divs_cycles(n, d);
     const int64_t q = static_cast<int64_t>(n) / d;
     if (q < -32768 || q > 32767) {
-      c->flags = flag_v | flag_n;
+      c->cycles -= n < 0 ? 18 : 16;
+      c->flags = static_cast<uint8_t>((c->flags & (flag_n | flag_z)) | flag_v);
       return;
     }
+    c->cycles -= divs_cycles(n, d);
     const int64_t rem = static_cast<int64_t>(n) % d;
     c->d[rx] = (static_cast<uint32_t>(rem) << 16) | (static_cast<uint32_t>(q) & 0xFFFF);
     c->flags = nz_flags<2>(static_cast<uint32_t>(q));
