@@ -8,6 +8,14 @@
 namespace m68k {
 namespace {
 
+// Bits set in a 16-bit value.
+inline int ones16(uint32_t v) {
+  v = v - ((v >> 1) & 0x5555u);
+  v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+  v = (v + (v >> 4)) & 0x0F0Fu;
+  return static_cast<int>((v + (v >> 8)) & 0x1Fu);
+}
+
 inline uint32_t rx_of(uint32_t op) { return (op >> 9) & 7; }
 inline uint32_t ry_of(uint32_t op) { return op & 7; }
 
@@ -214,10 +222,10 @@ void mul(Ctx* c, uint32_t op) {
     r = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(c->d[rx])) *
                               static_cast<int32_t>(static_cast<int16_t>(s)));
     const uint32_t y = (s << 1) & 0x1FFFF;
-    n = __builtin_popcount((y ^ (y >> 1)) & 0xFFFF);
+    n = ones16((y ^ (y >> 1)) & 0xFFFF);
   } else {
     r = (c->d[rx] & 0xFFFF) * s;
-    n = __builtin_popcount(s);
+    n = ones16(s);
   }
   c->d[rx] = r;
   c->flags = nz_flags<4>(r);

@@ -8,7 +8,7 @@ namespace m68k {
 enum AluOp : int { ALU_ADD, ALU_SUB, ALU_AND, ALU_OR, ALU_EOR, ALU_CMP };
 
 template <int S>
-inline uint32_t add_flags(Ctx* c, uint32_t s, uint32_t d, bool set_extend) {
+[[gnu::always_inline]] inline uint32_t add_flags(Ctx* c, uint32_t s, uint32_t d, bool set_extend) {
   const uint32_t r = (d + s) & size_mask<S>;
   const uint32_t carry = ((s & d) | (~r & (s | d))) & size_msb<S>;
   const uint32_t overflow = (s ^ r) & (d ^ r) & size_msb<S>;
@@ -18,7 +18,7 @@ inline uint32_t add_flags(Ctx* c, uint32_t s, uint32_t d, bool set_extend) {
 }
 
 template <int S>
-inline uint32_t sub_flags(Ctx* c, uint32_t s, uint32_t d, bool set_extend) {
+[[gnu::always_inline]] inline uint32_t sub_flags(Ctx* c, uint32_t s, uint32_t d, bool set_extend) {
   const uint32_t r = (d - s) & size_mask<S>;
   const uint32_t borrow = ((s & ~d) | (r & ~d) | (s & r)) & size_msb<S>;
   const uint32_t overflow = (s ^ d) & (r ^ d) & size_msb<S>;
@@ -28,7 +28,7 @@ inline uint32_t sub_flags(Ctx* c, uint32_t s, uint32_t d, bool set_extend) {
 }
 
 template <int Op, int S>
-inline uint32_t alu(Ctx* c, uint32_t s, uint32_t d) {
+[[gnu::always_inline]] inline uint32_t alu(Ctx* c, uint32_t s, uint32_t d) {
   if constexpr (Op == ALU_ADD) {
     return add_flags<S>(c, s, d, true);
   } else if constexpr (Op == ALU_SUB) {
@@ -48,7 +48,7 @@ inline uint32_t alu(Ctx* c, uint32_t s, uint32_t d) {
 
 // ADDX and SUBX: Z only ever cleared.
 template <int S, bool Sub>
-inline uint32_t addx(Ctx* c, uint32_t s, uint32_t d) {
+[[gnu::always_inline]] inline uint32_t addx(Ctx* c, uint32_t s, uint32_t d) {
   const uint32_t x = get_x(c) ? 1u : 0u;
   uint32_t r, carry, overflow;
   if constexpr (!Sub) {

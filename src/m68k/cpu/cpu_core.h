@@ -102,7 +102,7 @@ inline void set_x(Ctx* c, bool x) { c->x_flag = x ? x_bit : 0u; }
 inline bool get_x(const Ctx* c) { return c->x_flag & x_bit; }
 
 template <int S>
-inline uint8_t nz_flags(uint32_t r) {
+[[gnu::always_inline]] inline uint8_t nz_flags(uint32_t r) {
   return static_cast<uint8_t>(((r & size_msb<S>) ? flag_n : 0) | ((r & size_mask<S>) == 0 ? flag_z : 0));
 }
 
@@ -137,7 +137,7 @@ void jump_to(Ctx* c, uint32_t address);
 // Sequential fetch reached the end of the region.
 void refill_fetch(Ctx* c);
 
-inline uint32_t next_word(Ctx* c) {
+[[gnu::always_inline]] inline uint32_t next_word(Ctx* c) {
   if (c->pc >= c->fetch_limit) [[unlikely]]
     refill_fetch(c);
   uint16_t w;
@@ -157,7 +157,7 @@ inline uint32_t next_long(Ctx* c) {
 [[noreturn]] void raise_address_error_at(Ctx* c, uint32_t address, uint16_t access, uint32_t stacked_pc);
 
 template <int S>
-inline uint32_t read_mem(Ctx* c, uint32_t a) {
+[[gnu::always_inline]] inline uint32_t read_mem(Ctx* c, uint32_t a) {
   if constexpr (S == 1) {
     c->cycles -= 4;
     return c->read_byte(a) & 0xFFu;
@@ -175,7 +175,7 @@ inline uint32_t read_mem(Ctx* c, uint32_t a) {
 }
 
 template <int S>
-inline void write_mem(Ctx* c, uint32_t a, uint32_t v) {
+[[gnu::always_inline]] inline void write_mem(Ctx* c, uint32_t a, uint32_t v) {
   if constexpr (S == 1) {
     c->cycles -= 4;
     c->write_byte(a, v & 0xFFu);
@@ -194,7 +194,7 @@ inline void write_mem(Ctx* c, uint32_t a, uint32_t v) {
 
 // Program-space reads (program-counter-relative operands).
 template <int S>
-inline uint32_t read_program(Ctx* c, uint32_t a) {
+[[gnu::always_inline]] inline uint32_t read_program(Ctx* c, uint32_t a) {
   if constexpr (S == 1) {
     c->cycles -= 4;
     return c->fetch_byte(a) & 0xFFu;
@@ -265,7 +265,7 @@ inline uint32_t predecrement(Ctx* c, uint32_t r) {
 // words and the -(An) idle cycles; the operand access itself is charged by
 // the access.
 template <int M, int S, bool Charge = true>
-inline uint32_t ea_address(Ctx* c, uint32_t r) {
+[[gnu::always_inline]] inline uint32_t ea_address(Ctx* c, uint32_t r) {
   if constexpr (M == IND) {
     return c->a[r];
   } else if constexpr (M == POSTINC) {
@@ -304,7 +304,7 @@ inline uint32_t ea_address(Ctx* c, uint32_t r) {
 
 // Reads a source operand (value masked to its size).
 template <int M, int S>
-inline uint32_t read_ea(Ctx* c, uint32_t r) {
+[[gnu::always_inline]] inline uint32_t read_ea(Ctx* c, uint32_t r) {
   if constexpr (M == DN) {
     return c->d[r] & size_mask<S>;
   } else if constexpr (M == AN) {
