@@ -7,21 +7,19 @@ Handler opcode_table[65536];
 
 namespace {
 
-// Trace pending or trace on: the slow path of the loop.
+// Trace on: the slow path of the loop. The trace exception follows the
+// instruction while the count lasts, else it stays pending for the next run.
 void traced_step(Ctx* c) {
-  if (c->state_flags & m68k_state_trace_pending) {
-    trace_exception(c);
-    return;
-  }
-  const bool traced = c->status_high & sr_trace;
   const uint32_t op = next_word(c);
   c->ir = op;
   opcode_table[op](c, op);
-  if (traced && !(c->state_flags & m68k_state_stopped)) c->state_flags |= m68k_state_trace_pending;
+  if (c->state_flags & m68k_state_stopped) return;
+  c->state_flags |= m68k_state_trace_pending;
+  if (c->cycles >= 0) trace_exception(c);
 }
 
 inline void step(Ctx* c) {
-  if ((c->state_flags & m68k_state_trace_pending) | (c->status_high & sr_trace)) [[unlikely]] {
+  if (c->status_high & sr_trace) [[unlikely]] {
     traced_step(c);
     return;
   }
