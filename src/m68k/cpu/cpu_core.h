@@ -154,7 +154,7 @@ inline uint32_t next_long(Ctx* c) {
 
 [[noreturn]] void raise_address_error(Ctx* c, uint32_t address, uint16_t access);
 // With the stacked program counter given.
-[[noreturn]] void raise_address_error_at(Ctx* c, uint32_t address, uint16_t access, uint32_t stacked_pc);
+[[noreturn]] void raise_address_error_at(uint32_t address, uint16_t access, uint32_t stacked_pc);
 
 template <int S>
 [[gnu::always_inline]] inline uint32_t read_mem(Ctx* c, uint32_t a) {
@@ -331,7 +331,7 @@ template <int M, int S>
 void enter_exception(Ctx* c, uint32_t vector, uint32_t stacked_pc);
 void privilege_violation(Ctx* c);        // handler entered after the opcode
 void trap_exception(Ctx* c, uint32_t vector, int32_t cycles);  // stacks the next pc
-void illegal_instruction(Ctx* c, uint32_t op);
+void illegal_instruction(Ctx* c);  // asks unrecognised_callback first
 void line_exception(Ctx* c, uint32_t op);
 // Takes the pending interrupt when it is not masked; after SR writes.
 void check_interrupt(Ctx* c);

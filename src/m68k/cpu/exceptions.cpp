@@ -25,8 +25,7 @@ void raise_address_error(Ctx* c, uint32_t address, uint16_t access) {
   throw AddressFault{address, stacked_pc, access};
 }
 
-void raise_address_error_at(Ctx* c, uint32_t address, uint16_t access, uint32_t stacked_pc) {
-  (void)c;
+void raise_address_error_at(uint32_t address, uint16_t access, uint32_t stacked_pc) {
   throw AddressFault{address, stacked_pc, access};
 }
 
@@ -83,7 +82,7 @@ void trap_exception(Ctx* c, uint32_t vector, int32_t cycles) {
   c->cycles -= cycles;
 }
 
-void illegal_instruction(Ctx* c, uint32_t) {
+void illegal_instruction(Ctx* c) {
   if (c->unrecognised_callback && c->unrecognised_callback() != 0) {
     c->cycles -= 4;
     return;

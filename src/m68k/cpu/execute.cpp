@@ -31,6 +31,8 @@ inline void step(Ctx* c) {
 // Runs instructions while the count is 0 or more; the first one regardless
 // when asked.
 void run(Ctx* c, bool first) {
+  // A program counter set from outside, with bounds of another region.
+  if (c->pc < c->fetch_start || c->pc >= c->fetch_limit) refill_fetch(c);
   for (;;) {
     try {
       if (first) {
@@ -45,7 +47,7 @@ void run(Ctx* c, bool first) {
   }
 }
 
-void illegal(Ctx* c, uint32_t op) { illegal_instruction(c, op); }
+void illegal(Ctx* c, uint32_t) { illegal_instruction(c); }
 void line_a_f(Ctx* c, uint32_t op) { line_exception(c, op); }
 
 }  // namespace

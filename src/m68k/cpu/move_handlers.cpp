@@ -25,7 +25,7 @@ void move(Ctx* c, uint32_t op) {
         c->a[rd] = fault;
         c->flags = nz_flags<S>(v);
         c->cycles -= 4;
-        raise_address_error_at(c, fault, 0, pc_address(c));
+        raise_address_error_at(fault, 0, pc_address(c));
       }
       c->a[rd] = a;
     } else if constexpr (Md == POSTINC) {
@@ -41,7 +41,7 @@ void move(Ctx* c, uint32_t op) {
       if (S > 1 && (a & 1)) [[unlikely]] {
         c->flags = nz_flags<S>(v);
         c->cycles -= 4;
-        raise_address_error_at(c, a, 0, pc_address(c) - 4);
+        raise_address_error_at(a, 0, pc_address(c) - 4);
       }
       c->cycles -= 8;
     } else {
