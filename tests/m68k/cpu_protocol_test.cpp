@@ -388,13 +388,41 @@ TEST_F(CpuProtocol, OddWordAccessTakesTheAddressError) {
   EXPECT_EQ(peek16(sp + 8), 0x2700u);
 }
 
-TEST_F(CpuProtocol, UnrecognisedOpcodeAsksTheCallbackThenTakesVector4) {
-  put(0x1000, {0x4AFC});
-  start(0x1000);
-  EXPECT_EQ(run(0), 34);
-  EXPECT_EQ(machine.unrecognised_calls, 1);
-  EXPECT_EQ(pc(), 0x4000u + 4 * 16);
-  EXPECT_EQ((peek16(0x8000 - 4) << 16) | peek16(0x8000 - 2), 0x1000u);
+// Opcodes that trap before running: the stacked pc is the opcode's address.
+struct TrapCase {
+  const char* name;
+  uint16_t opcode;
+  uint8_t status_high;
+  uint32_t vector;
+  int unrecognised_calls;
+};
+
+TEST_F(CpuProtocol, UnrunnableOpcodesTakeTheirVectors) {
+  const std::vector<TrapCase> cases = {
+      {"ILLEGAL", 0x4AFC, 0x27, 4, 1},
+      {"unassigned", 0x4E7A, 0x27, 4, 1},
+      {"line A", 0xA123, 0x27, 10, 0},
+      {"line F", 0xF800, 0x27, 11, 0},
+      {"STOP in user mode", 0x4E72, 0x00, 8, 0},
+      {"MOVE to SR in user mode", 0x46C0, 0x00, 8, 0},
+      {"RTE in user mode", 0x4E73, 0x00, 8, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine.unrecognised_calls = 0;
+    put(0x1000, {c.opcode, 0x2700});
+    start(0x1000);
+    ctx.status_high = c.status_high;
+    ctx.a[7] = 0x6000;
+    ctx.other_sp = 0x8000;
+    const uint32_t ssp = c.status_high & 0x20 ? 0x6000 : 0x8000;
+    EXPECT_EQ(run(0), 34);
+    EXPECT_EQ(machine.unrecognised_calls, c.unrecognised_calls);
+    EXPECT_EQ(pc(), 0x4000u + c.vector * 16);
+    EXPECT_EQ(ctx.a[7], ssp - 6);
+    EXPECT_EQ(peek16(ssp - 6), static_cast<uint32_t>(c.status_high) << 8);
+    EXPECT_EQ((peek16(ssp - 4) << 16) | peek16(ssp - 2), 0x1000u);
+  }
 }
 
 TEST_F(CpuProtocol, TraceIsPendingAfterATracedInstruction) {

@@ -376,6 +376,11 @@ inline constexpr auto chk_table = handler_array<mode_count>([]<int M>() { return
 inline constexpr auto nbcd_table = handler_array<mode_count>([]<int M>() { return &nbcd<M>; });
 inline constexpr auto tas_table = handler_array<mode_count>([]<int M>() { return &tas<M>; });
 
+// The entry for mode m from the byte, word or long table (size 1, 2 or 4).
+inline Handler sized(int size, int m, const auto& byte, const auto& word, const auto& lng) {
+  return size == 1 ? byte[m] : size == 2 ? word[m] : lng[m];
+}
+
 template <int Op>
 void install_binary(Handler* t, uint32_t line, bool has_ea_dn, bool has_dn_ea, bool dn_ea_register) {
   for (uint32_t op = line << 12; op < ((line + 1) << 12); ++op) {
@@ -385,11 +390,11 @@ void install_binary(Handler* t, uint32_t line, bool has_ea_dn, bool has_dn_ea, b
     const int size = 1 << (opmode & 3);
     if (opmode < 3 && has_ea_dn) {
       if (m == AN && size == 1) continue;
-      t[op] = size == 1 ? ea_dn_table<Op, 1>[m] : size == 2 ? ea_dn_table<Op, 2>[m] : ea_dn_table<Op, 4>[m];
+      t[op] = sized(size, m, ea_dn_table<Op, 1>, ea_dn_table<Op, 2>, ea_dn_table<Op, 4>);
     } else if (opmode >= 4 && opmode < 7 && has_dn_ea) {
       if (!(is_memory_alterable(m) || (dn_ea_register && m == DN))) continue;
       const int sz = 1 << (opmode - 4);
-      t[op] = sz == 1 ? dn_ea_table<Op, 1>[m] : sz == 2 ? dn_ea_table<Op, 2>[m] : dn_ea_table<Op, 4>[m];
+      t[op] = sized(sz, m, dn_ea_table<Op, 1>, dn_ea_table<Op, 2>, dn_ea_table<Op, 4>);
     }
   }
 }
@@ -411,9 +416,7 @@ void install_immediate(Handler* t, uint32_t base) {
     const int m = mode_of((low >> 3) & 7, low & 7);
     if (!is_data_alterable(m)) continue;
     const int size = 1 << (low >> 6);
-    t[base | low] = size == 1 ? immediate_table<Op, 1>[m]
-                  : size == 2 ? immediate_table<Op, 2>[m]
-                              : immediate_table<Op, 4>[m];
+    t[base | low] = sized(size, m, immediate_table<Op, 1>, immediate_table<Op, 2>, immediate_table<Op, 4>);
   }
 }
 
@@ -423,7 +426,7 @@ void install_single(Handler* t, uint32_t base) {
     const int m = mode_of((low >> 3) & 7, low & 7);
     if (!is_data_alterable(m)) continue;
     const int size = 1 << (low >> 6);
-    t[base | low] = size == 1 ? single_table<Op, 1>[m] : size == 2 ? single_table<Op, 2>[m] : single_table<Op, 4>[m];
+    t[base | low] = sized(size, m, single_table<Op, 1>, single_table<Op, 2>, single_table<Op, 4>);
   }
 }
 
@@ -453,8 +456,8 @@ void install_alu(Handler* t) {
     if (sz == 3 || !is_alterable(m) || (m == AN && sz == 0)) continue;
     const bool sub = op & 0x100;
     const int size = 1 << sz;
-    if (sub) t[op] = size == 1 ? quick_table<ALU_SUB, 1>[m] : size == 2 ? quick_table<ALU_SUB, 2>[m] : quick_table<ALU_SUB, 4>[m];
-    else t[op] = size == 1 ? quick_table<ALU_ADD, 1>[m] : size == 2 ? quick_table<ALU_ADD, 2>[m] : quick_table<ALU_ADD, 4>[m];
+    t[op] = sub ? sized(size, m, quick_table<ALU_SUB, 1>, quick_table<ALU_SUB, 2>, quick_table<ALU_SUB, 4>)
+                : sized(size, m, quick_table<ALU_ADD, 1>, quick_table<ALU_ADD, 2>, quick_table<ALU_ADD, 4>);
   }
 
   for (uint32_t rx = 0; rx < 8; ++rx) {
@@ -493,7 +496,7 @@ void install_alu(Handler* t) {
     const int m = mode_of((low >> 3) & 7, low & 7);
     if (!is_data_alterable(m)) continue;
     const int size = 1 << (low >> 6);
-    t[0x4A00 | low] = size == 1 ? tst_table<1>[m] : size == 2 ? tst_table<2>[m] : tst_table<4>[m];
+    t[0x4A00 | low] = sized(size, m, tst_table<1>, tst_table<2>, tst_table<4>);
   }
   for (uint32_t low = 0; low < 0x40; ++low) {
     const int m = mode_of((low >> 3) & 7, low & 7);
