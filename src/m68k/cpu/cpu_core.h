@@ -103,7 +103,9 @@ inline bool get_x(const Ctx* c) { return c->x_flag & x_bit; }
 
 template <int S>
 [[gnu::always_inline]] inline uint8_t nz_flags(uint32_t r) {
-  return static_cast<uint8_t>(((r & size_msb<S>) ? flag_n : 0) | ((r & size_mask<S>) == 0 ? flag_z : 0));
+  const uint32_t n = (r >> (size_bits<S> - 1)) & 1u;
+  const uint32_t z = (r & size_mask<S>) == 0;
+  return static_cast<uint8_t>((n << 3) | (z << 2));
 }
 
 // Bit cc of cond_table[flags] is set when condition cc holds.

@@ -20,6 +20,9 @@ void jump_to(Ctx* c, uint32_t address) {
 
 void refill_fetch(Ctx* c) { jump_to(c, pc_address(c)); }
 
+// A data access stacks the pc of the word after the last extension word
+// fetched, less 2; a prefetch from an odd jump target stacks the target
+// less 4.
 void raise_address_error(Ctx* c, uint32_t address, uint16_t access) {
   const uint32_t stacked_pc = (access & access_target) ? address - 4 : pc_address(c) - 2;
   throw AddressFault{address, stacked_pc, access};

@@ -24,7 +24,8 @@ inline void jump_checked(Ctx* c, uint32_t target, int32_t total = 10) {
 // Moves the host pointer by an 8-bit displacement, staying in the region.
 inline void branch_short(Ctx* c, uint32_t disp) {
   const uintptr_t next = c->pc + static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int8_t>(disp)));
-  check_target(c, pc_relative_base(c) + sign_extend<1>(disp), 2);
+  if (disp & 1) [[unlikely]]
+    check_target(c, pc_relative_base(c) + sign_extend<1>(disp), 2);
   if (next < c->fetch_start || next >= c->fetch_limit) [[unlikely]] {
     jump_to(c, pc_relative_base(c) + sign_extend<1>(disp));
     return;
