@@ -106,7 +106,7 @@ void trace_exception(Ctx* c) {
 }
 
 void take_interrupt(Ctx* c) {
-  const uint32_t level = c->irq;
+  const uint32_t level = c->irq < 7 ? c->irq : 7u;
   const uint32_t sr = get_sr(c);
   c->state_flags |= m68k_state_exception;
   set_status_high(c, (((c->status_high | sr_supervisor) & ~sr_trace) & ~7u) | level);

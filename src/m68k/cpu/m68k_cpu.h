@@ -44,7 +44,7 @@ struct m68k_cpu_context {
   // never read outside the region's host buffer.
   uintptr_t fetch_start;
   uintptr_t fetch_limit;
-  uint32_t ir;               // opcode being executed
+  uint32_t ir;               // opcode of the last address error
   uint32_t run_spare;
 };
 
