@@ -7,8 +7,7 @@
 
 #include "demo_scene.h"
 
-#if __has_include("core/vlx_main.h") && __has_include("platform/handheld.h")
-#define VLX_HAS_START_UP 1
+#if VLX_HAS_START_UP
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,8 +17,6 @@
 #include "core/settings.h"
 #include "core/vlx_main.h"
 #include "platform/handheld.h"
-#else
-#define VLX_HAS_START_UP 0
 #endif
 
 namespace {
@@ -69,7 +66,7 @@ TEST(DemoCartridge, FramebufferAfterTenPictures) {
 #else
 
 TEST(DemoCartridge, FramebufferAfterTenPictures) {
-  GTEST_SKIP() << "needs the start-up sequence and the simulated handheld (core/vlx_main.h, platform/handheld.h)";
+  GTEST_SKIP() << "needs the start-up sequence (vlx_main is still a placeholder)";
 }
 
 #endif

@@ -15,7 +15,7 @@ struct m68k_cpu_context {
   uint8_t irq;               // pending interrupt level, 0 none
   uint32_t other_sp;         // stack pointer of the inactive mode
   uint32_t x_flag;           // X in bit 29
-  uint32_t interpreter_words[2];
+  uint32_t interpreter_words[2];  // the interpreter's own
   int32_t state_flags;       // bit 0 stopped, bit 1 trace pending, bit 2 in exception
   int32_t cycles;            // budget before a run, cycles left after it
   intptr_t mem_base;         // host address of the executable region minus its 68000 base
@@ -34,14 +34,27 @@ struct m68k_cpu_context {
   void (*reset_callback)();
   int (*unrecognised_callback)();
 
-  uint32_t run_words[6];     // the interpreter's run-time bookkeeping
+  // The interpreter's run-time bookkeeping.
+  // Host bounds [fetch_start, fetch_limit) of the region check_pc selected.
+  // The interpreter clears both before each check_pc call; check_pc stores
+  // its region's bounds there when it knows them, and when it leaves them 0
+  // the interpreter takes the 4 KB page of the new 68000 address as the
+  // region. Sequential fetch that reaches fetch_limit, or an 8-bit branch
+  // that leaves the bounds, calls check_pc again, so instruction words are
+  // never read outside the region's host buffer.
+  uintptr_t fetch_start;
+  uintptr_t fetch_limit;
+  uint32_t ir;               // opcode of the last address error
+  uint32_t run_spare;
 };
 
 inline constexpr int32_t m68k_state_stopped = 1;
 inline constexpr int32_t m68k_state_trace_pending = 2;
 inline constexpr int32_t m68k_state_exception = 4;
 
-// Runs until the cycle count drops below zero, or STOP.
+// Runs until the cycle count drops below zero, or STOP: takes an unmasked
+// pending interrupt first (44 cycles), else runs the first instruction
+// whatever the count; a stopped 68000 runs nothing and leaves the count 0.
 void m68k_execute(m68k_cpu_context* context);
 // Builds the 65,536-entry opcode table once; later calls do nothing.
 void m68k_build_opcode_table();
