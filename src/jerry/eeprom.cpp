@@ -74,7 +74,7 @@ mode_t new_file_mode(const char* file_name) {
 void sync_folder(const std::string& folder) {
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  ::fsync(fd);
+  eeprom_io.sync(fd);
   ::close(fd);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -122,6 +124,8 @@ struct MalformedCase {
   const char* name;
   std::vector<uint8_t> bytes;
 };
+std::ostream& operator<<(std::ostream& out, const MalformedCase& c) { return out << c.name; }
+
 
 std::vector<uint8_t> malformed_format(uint16_t tag, uint16_t channels, uint16_t align, uint16_t bits) {
   return WavBuilder().riff().fmt(tag, channels, 44100, align, bits).data16({1, 2}).bytes;

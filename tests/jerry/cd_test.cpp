@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "jerry/cd.h"
@@ -23,6 +25,8 @@ struct CdReadCase {
   uint32_t offset;
   uint32_t value;
 };
+std::ostream& operator<<(std::ostream& out, const CdReadCase& c) { return out << std::hex << c.offset; }
+
 
 class CdRead : public CdTest, public ::testing::WithParamInterface<CdReadCase> {};
 
@@ -51,6 +55,10 @@ struct ResponseCase {
   uint32_t command;
   uint32_t response;
 };
+std::ostream& operator<<(std::ostream& out, const ResponseCase& c) {
+  return out << std::hex << c.command;
+}
+
 
 class CdResponse : public CdTest, public ::testing::WithParamInterface<ResponseCase> {};
 

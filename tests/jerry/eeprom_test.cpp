@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +114,8 @@ struct Violation {
   int extra_bits;  // bits sent after the command (write data)
   int extra_clocks;
 };
+std::ostream& operator<<(std::ostream& out, const Violation& v) { return out << v.name; }
+
 
 class EepromViolation : public EepromTest, public ::testing::WithParamInterface<Violation> {};
 
@@ -151,6 +155,8 @@ struct LoadCase {
   std::size_t size;
   int result;
 };
+std::ostream& operator<<(std::ostream& out, const LoadCase& c) { return out << c.name; }
+
 
 class EepromLoad : public EepromFileTest, public ::testing::WithParamInterface<LoadCase> {};
 
@@ -215,11 +221,6 @@ TEST_F(EepromFileTest, SaveCreatesFileWithUsualMode) {
 }
 
 // Each output step in turn fails.
-struct SaveFailure {
-  const char* name;
-  eeprom_save_io io;
-};
-
 std::size_t short_write(const void* data, std::size_t size, std::size_t count, std::FILE* file) {
   return std::fwrite(data, size, count / 2, file);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 #include "core/memory.h"
@@ -25,6 +27,8 @@ struct JoypadCase {
   uint32_t joystick;
   uint32_t joybuts;
 };
+std::ostream& operator<<(std::ostream& out, const JoypadCase& c) { return out << c.name; }
+
 
 class JoypadMatrix : public JerryTest, public ::testing::WithParamInterface<JoypadCase> {};
 
@@ -130,6 +134,10 @@ struct ReadCase {
   uint32_t address;
   const char* message;
 };
+std::ostream& operator<<(std::ostream& out, const ReadCase& c) {
+  return out << std::hex << c.address;
+}
+
 
 class UnlistedReads : public JerryTest, public ::testing::WithParamInterface<ReadCase> {};
 
