@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "jerry/jerry.h"
-#include "platform/sound.h"
+#include "platform/platform.h"
 
 std::optional<wav_samples> cd_audio_buffer;
 int32_t cd_audio_frames;
@@ -81,7 +81,7 @@ uint32_t i2s_receive(int32_t channel) {
 }
 
 void i2s_transmit(int32_t channel, uint32_t value) {
-  SoundWriteSample(channel, i2s_host_source ? 0 : static_cast<int16_t>(value & 0xFFFF));
+  SoundWriteSample(channel, static_cast<uint16_t>(i2s_host_source ? 0 : value));
 }
 
 void jerry_write_sclk(uint32_t value) {

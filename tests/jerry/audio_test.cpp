@@ -9,7 +9,7 @@
 #include "jerry/jerry.h"
 #include "jerry/wav.h"
 #include "jerry_test_support.h"
-#include "platform/sound.h"
+#include "platform/platform.h"
 #include "risc/risc.h"
 #include "wav_builder.h"
 

@@ -7,12 +7,12 @@
 #include "jerry/cd_audio.h"
 #include "jerry/jerry.h"
 #include "jerry/wav.h"
-#include "platform/sound.h"
+#include "platform/platform.h"
 
 // What the receive path uses of Jerry and the host.
 jerry_struct jerry;
 void jerry_set_dsp_slice() {}
-void SoundWriteSample(int, int16_t) {}
+void SoundWriteSample(int, uint16_t) {}
 void SoundSetFreq(int) {}
 void enable_sound() {}
 void disable_sound() {}

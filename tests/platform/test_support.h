@@ -1,0 +1,53 @@
+// Helpers of the platform tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/platform.h"
+#include "tom/tom.h"
+
+// Forgets what earlier tests mapped, as a fresh process would have it.
+inline void forget_platform_state() {
+  dev_mem_fd = -1;
+  mmsp2_registers = nullptr;
+  second_arm_code_space = nullptr;
+  tom_struct_space = nullptr;
+  for (volatile uint16_t** p : {&sysclkenreg, &syscsetreg, &a940tmodereg, &gpio_h_output, &gpio_c_levels,
+                                &gpio_d_levels, &gpio_m_levels, &mmsp2_mlc_stl_cntl, &mmsp2_mlc_stl_hw,
+                                &mmsp2_mlc_stl_oadr, &mmsp2_mlc_stl_eadr, &dualint920, &dualint940, &dualpend920,
+                                &dualpend940, &dualctrl940}) {
+    *p = nullptr;
+  }
+  timer_count = nullptr;
+  fb0 = fb1 = nullptr;
+  tom = nullptr;
+}
+
+// Replaces the host addresses that mappings report ("got (0x...)") by ADDR;
+// the failure value stays.
+inline std::string mask_addresses(std::string text) {
+  const std::string mark = "got (0x";
+  for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+    const std::size_t first = at + mark.size();
+    const std::size_t end = text.find(')', first);
+    if (end == std::string::npos) break;
+    if (text.compare(first, end - first, "ffffffffffffffff") != 0) text.replace(at, end - at, "got (ADDR");
+  }
+  return text;
+}
+
+// The text with every `from` replaced by `to`.
+inline std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// A file in the tests' output folder (kept after the run).
+inline std::string test_output_path(const std::string& name) {
+  const std::filesystem::path folder(VLX_TEST_OUTPUT_DIR);
+  std::filesystem::create_directories(folder);
+  return (folder / name).string();
+}
