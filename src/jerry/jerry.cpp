@@ -27,7 +27,7 @@ struct pit_fields {
   uint16_t& divide_count;
 };
 
-void pit_advance(const pit_fields& pit, uint32_t clocks) {
+void pit_advance(const pit_fields& pit, uint64_t clocks) {
   if (pit.prescale_count == 0) return;  // stopped
   const int64_t left = static_cast<int64_t>(pit.prescale_count) - clocks;
   if (left > 0) {
@@ -73,7 +73,7 @@ void initialise_jerry() {
 }
 
 void jerry_pit_tick(uint32_t count) {
-  const uint32_t clocks = 2 * count;
+  const uint64_t clocks = 2 * static_cast<uint64_t>(count);
   pit_advance({jerry.pit1_prescale, jerry.pit1_divide, jerry.pit1_prescale_count, jerry.pit1_divide_count},
               clocks);
   pit_advance({jerry.pit2_prescale, jerry.pit2_divide, jerry.pit2_prescale_count, jerry.pit2_divide_count},

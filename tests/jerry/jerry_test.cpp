@@ -246,6 +246,8 @@ TEST_F(JerryBusTest, DspWindowRepeats) {
   bus_write16(0xF1A110 + 0x80, 0x00F1);  // PC high half
   bus_write16(0xF1A112 + 0x80, 0xB020);
   EXPECT_EQ(dsp_state.pc, 0xF1B020u);
+  // Odd write addresses reach the control registers too.
+  EXPECT_EQ(stdout_of([] { bus_write16(0xF1A101, 0); }), "RISC reg write JagRISC_regwrite");
 }
 
 }  // namespace
