@@ -1,9 +1,5 @@
 #include "jerry_test_support.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
