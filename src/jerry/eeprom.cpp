@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -113,7 +114,7 @@ void eeprom_clock(eeprom_struct* e) {
     return;
   }
   if (e->state == eeprom_write_data && e->bit_count == 16) {
-    e->data[e->address & 0x3F] = static_cast<uint16_t>(e->shift);
+    e->data[std::min<uint32_t>(e->address, 63)] = static_cast<uint16_t>(e->shift);
     e->state = eeprom_idle;
     return;
   }
