@@ -7,10 +7,9 @@
 #include "core/settings.h"
 #include "jerry/jerry.h"
 #include "m68k/m68k.h"
+#include "platform/platform.h"
 #include "risc/risc.h"
 #include "tom/tom.h"
-
-uint32_t mmsp2_read_timer();
 
 uint32_t m68k_slice_cycles;
 uint32_t stats_frames;

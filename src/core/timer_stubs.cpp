@@ -1,4 +1,0 @@
-// Placeholder until the platform layer's timer lands.
-#include <cstdint>
-
-uint32_t mmsp2_read_timer() { return 0; }

@@ -1,0 +1,128 @@
+// The simulated handheld this PC runs the emulator on: its physical memory
+// (served in place of /dev/mem), the system-on-chip registers with a board
+// that drives the timer and the buttons, the framebuffer devices, the second
+// core as a host thread (or, in synchronous mode, a pass on the caller's
+// thread after each render request), and the window.
+#pragma once
+
+#include <linux/fb.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "tom/renderer/renderer.h"
+
+// ---- Device stand-ins used by the platform code ----
+
+// The path the platform opens as /dev/mem; "" (fails to open) while the
+// handheld is not started or its /dev/mem is missing.
+const char* handheld_dev_mem_path();
+// Opening "/dev/fb/N" and FBIOGET_FSCREENINFO on it: -1 on failure, like
+// open and ioctl.
+int handheld_open_framebuffer(const char* path);
+int handheld_framebuffer_fixed_info(int fd, fb_fix_screeninfo* info);
+// Called by the render request once the request is written; null unless
+// the handheld runs synchronously.
+extern void (*second_arm_after_request)();
+
+// ---- The simulation API ----
+
+namespace handheld {
+
+// Physical layout of the simulated memory.
+inline constexpr uint32_t physical_memory_size = 0xC0400000;
+inline constexpr uint32_t fb0_physical = 0x3101000;
+inline constexpr uint32_t fb1_physical = 0x3127000;
+inline constexpr uint32_t framebuffer_bytes = 153600;
+inline constexpr uint32_t framebuffer_pixels = 320 * 240;
+inline constexpr uint32_t timer_counts_per_second = 960;
+inline constexpr uint32_t timer_counts_per_frame = 16;
+
+// Power-on register values.
+inline constexpr uint16_t power_on_sysclkenreg = 0x0FFE;  // ARM940 clock off
+inline constexpr uint16_t power_on_dualctrl940 = 0x0080;  // ARM940 in reset
+inline constexpr uint16_t power_on_gpio_levels = 0xFFFF;  // nothing pressed
+
+// What the devices are told to get wrong.
+enum class device_fault {
+  none,
+  dev_mem_missing,
+  fb0_missing,
+  fb1_missing,
+  fb0_info_refused,
+  fb1_info_refused,
+  fb0_map_fails,
+  fb1_map_fails,
+};
+
+// The handheld's inputs: buttons in their port C bit positions, the stick
+// as four directions (two together make a diagonal).
+enum input : uint32_t {
+  input_start = 0x0100,
+  input_select = 0x0200,
+  input_l = 0x0400,
+  input_r = 0x0800,
+  input_a = 0x1000,
+  input_b = 0x2000,
+  input_x = 0x4000,
+  input_y = 0x8000,
+  input_up = 0x10000,
+  input_down = 0x20000,
+  input_left = 0x40000,
+  input_right = 0x80000,
+};
+
+struct settings {
+  // No threads: one pass of the second core's loop runs right after each
+  // render request, and the timer is virtual (one frame per request).
+  bool synchronous = false;
+  // Show the window when a display is there (headless otherwise).
+  bool window = false;
+  int window_scale = 3;
+  device_fault fault = device_fault::none;
+  uint32_t fb0_length = framebuffer_bytes;  // smem_len of /dev/fb/0
+  uint32_t fb_line_length = 640;
+  // The second core's renderer; null for the one built in.
+  second_arm_renderer renderer = nullptr;
+};
+
+// Powers the handheld on (fresh zeroed memory, power-on register values,
+// nothing pressed) and starts its board; stops a previous run first.
+void start(const settings& s = {});
+// Stops the board, the second core and the window.
+void stop();
+
+// Inputs held through the API (combined with keyboard, script and window).
+void set_inputs(uint32_t pressed);
+// A script of input steps, one per line: "<frame> [input ...]", inputs
+// named START SELECT A B X Y L R UP DOWN LEFT RIGHT; from the frame given
+// (pictures taken by the second core) the named inputs are held. Returns
+// false (and keeps the previous script) on a malformed line.
+bool set_script(std::string_view text);
+// The GPIO pin levels for a set of inputs.
+uint16_t gpio_c_for(uint32_t pressed);
+uint16_t gpio_m_for(uint32_t pressed);
+
+// Pictures the second core has taken since start.
+uint32_t frames();
+bool second_arm_running();
+bool window_shown();
+// Advances the virtual timer (synchronous mode).
+void advance_timer(uint32_t counts);
+
+// Host view of simulated physical memory, or null outside the mapped parts
+// (0x2000000-0x31FFFFF and the register window).
+uint8_t* physical(uint32_t address, uint32_t length);
+uint16_t read_register16(uint32_t address);
+uint32_t read_register32(uint32_t address);
+
+// Framebuffer 0 as the display shows it: 320 x 240 RGB565.
+const uint16_t* framebuffer();
+// Captures framebuffer 0: PNG for people, raw RGB565 (little-endian,
+// 153,600 bytes) for exact comparisons. False when the file fails.
+bool capture_png(const char* path);
+bool capture_raw(const char* path);
+// Writes 320 x 240 RGB565 pixels as a PNG.
+bool write_png(const char* path, const uint16_t* pixels, uint32_t width, uint32_t height);
+
+}  // namespace handheld

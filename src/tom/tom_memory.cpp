@@ -1,0 +1,53 @@
+// The Tom record in memory shared with the second core, and the main core's
+// half of the render handshake.
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/handheld.h"
+#include "platform/platform.h"
+#include "tom/tom.h"
+
+tom_struct* tom = nullptr;
+
+int initialise_tom_common_memory() {
+  void* block = mmap(nullptr, tom_block_size, PROT_READ | PROT_WRITE, MAP_SHARED, dev_mem_fd, tom_physical_address);
+  tom = static_cast<tom_struct*>(block);
+  std::fprintf(stderr, "initialise_tom_common_memory: mmap tom: got (%p)\n", block);
+  if (block == MAP_FAILED) {
+    std::fprintf(stderr, "mmap failed!\n");
+    return -1;
+  }
+  std::memset(block, 0, tom_block_size);
+  std::atomic_ref<uint32_t>(tom->op_busy).store(0, std::memory_order_release);
+  std::atomic_ref<uint32_t>(tom->op_request).store(1, std::memory_order_release);
+  return 0;
+}
+
+int map_anonymous_tom(uintptr_t host_address) {
+  // Never replaces a mapping already at that address.
+  void* wanted = reinterpret_cast<void*>(host_address);
+  void* block = mmap(wanted, sizeof(tom_struct), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE,
+                     -1, 0);
+  tom = static_cast<tom_struct*>(block);
+  std::fprintf(stderr, "mmap tom: got (%p)\n", block);
+  if (block != wanted) {
+    std::fprintf(stderr, "%s\n", std::string(73, '|').c_str());
+    return -1;
+  }
+  return 0;
+}
+
+void wait_second_arm_idle() {
+  std::atomic_ref<uint32_t> busy(tom->op_busy);
+  while (busy.load(std::memory_order_acquire) != 0) {
+  }
+}
+
+void request_second_arm_render() {
+  std::atomic_ref<uint32_t>(tom->op_request).store(0, std::memory_order_release);
+  if (second_arm_after_request != nullptr) second_arm_after_request();
+}

@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <sys/mman.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/memory.h"
+#include "platform/handheld.h"
+#include "platform/platform.h"
+#include "platform/test_support.h"
+#include "tom/tom.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+uint32_t load_atomic(uint32_t& word) { return std::atomic_ref<uint32_t>(word).load(std::memory_order_acquire); }
+
+// Waits for a condition that another thread makes true; fails after a long
+// time instead of hanging.
+template <typename Condition>
+bool eventually(Condition condition) {
+  const auto give_up = std::chrono::steady_clock::now() + 20s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(100us);
+  }
+  return true;
+}
+
+// A renderer whose picture depends only on the record and RAM.
+void scene_renderer(const second_arm_view& view) {
+  const uint16_t shift = load_host_word(view.ram, 0x100);
+  for (uint32_t i = 0; i < 320 * 239; ++i) {
+    view.output[i] = static_cast<uint16_t>(view.record->clut[(i / 320 + i % 320 + shift) & 255] ^ view.record->VMODE);
+  }
+  store_host_word(view.ram, 0x102, view.record->clut[7]);
+}
+
+const char* const startup_stdout =
+    "mmap second_arm_code_space: got (ADDR)\n"
+    "mmap mmsp2_registers: got (ADDR)\n"
+    "Opening framebuffers...\n"
+    "id (MMSP2 fb0)\nsmem_start (0x3101000)\nsmem_len (0x25800)\ntype ((nil))\ntype_aux: ((nil))\n"
+    "visual (0x2)\nxpanstep ((nil))\nypanstep ((nil))\nywrapstep ((nil))\nline_length (0x280)\n"
+    "mmio_start ((nil))\nmmio_len ((nil))\naccel ((nil))\n\nmmap fb0: got (ADDR)\n\n"
+    "id (MMSP2 fb1)\nsmem_start (0x3127000)\nsmem_len (0x25800)\ntype ((nil))\ntype_aux: ((nil))\n"
+    "visual (0x2)\nxpanstep ((nil))\nypanstep ((nil))\nywrapstep ((nil))\nline_length (0x280)\n"
+    "mmio_start ((nil))\nmmio_len ((nil))\naccel ((nil))\n\nmmap fb1: got (ADDR)\n\n"
+    "mmsp2_mlc_stl_cntl (0x30)\nmmsp2_mlc_stl_hw (0x280)\n"
+    "mmsp2_mlc_stl_oadr (0x3101000)\nmmsp2_mlc_stl_eadr (0x3101000)\n"
+    "Mapping shared memory...\n"
+    "initialise_vlx_common_memory: mmap ram: got (ADDR)\n"
+    "Starting second ARM...\n"
+    "Striking from a secret base in hyperspace...\n"
+    "load_second_arm_code_from_array: transferred (4960) bytes\n";
+
+// Start-up steps 2 to 7 as the emulator runs them.
+void bring_up() {
+  ASSERT_EQ(open_dev_mem(), 0);
+  ASSERT_EQ(map_host_memory(), 0);
+  std::printf("Opening framebuffers...\n");
+  ASSERT_EQ(open_framebuffers(), 0);
+  draw_splash(200);
+  std::printf("Mapping shared memory...\n");
+  ASSERT_EQ(initialise_tom_common_memory(), 0);
+  ASSERT_EQ(initialise_vlx_common_memory(), 0);
+  std::printf("Starting second ARM...\n");
+  ASSERT_EQ(start_second_arm(), 0);
+}
+
+class HandheldTest : public ::testing::Test {
+ protected:
+  void TearDown() override { handheld::stop(); }
+  void power_on(handheld::settings s) {
+    handheld::start(s);
+    forget_platform_state();
+  }
+  // Maps everything the handshake needs, without starting the second core.
+  void map_shared_memory() {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    open_dev_mem();
+    map_host_memory();
+    open_framebuffers();
+    initialise_tom_common_memory();
+    initialise_vlx_common_memory();
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+  }
+};
+
+TEST_F(HandheldTest, StartUpStepsOnTheSimulatedHandheld) {
+  power_on({.synchronous = true});
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  bring_up();
+  EXPECT_EQ(mask_addresses(testing::internal::GetCapturedStdout()), startup_stdout);
+  EXPECT_EQ(mask_addresses(testing::internal::GetCapturedStderr()),
+            "initialise_tom_common_memory: mmap tom: got (ADDR)\n");
+  // The mappings lie at their physical addresses.
+  tom->VMODE = 0x6C1;
+  EXPECT_EQ(reinterpret_cast<tom_struct*>(handheld::physical(0x2100000, sizeof(tom_struct)))->VMODE, 0x6C1);
+  jaguar_ram[0x1FFFFF] = 0xA5;
+  EXPECT_EQ(*handheld::physical(0x23FFFFF, 1), 0xA5);
+  EXPECT_EQ(std::memcmp(handheld::physical(0x2000000, 4960), second_arm_code_array.bytes, 4960), 0);
+  EXPECT_TRUE(handheld::second_arm_running() || handheld::frames() == 0);
+}
+
+TEST_F(HandheldTest, TomRecordAfterSetUp) {
+  power_on({.synchronous = true});
+  std::memset(handheld::physical(0x2100000, 0x80000), 0x77, 0x80000);
+  map_shared_memory();
+  const auto* block = reinterpret_cast<const uint8_t*>(tom);
+  EXPECT_EQ(tom->op_busy, 0u);
+  EXPECT_EQ(tom->op_request, 1u);
+  EXPECT_TRUE(std::all_of(block + 8, block + 0x80000, [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(HandheldTest, TomRecordMappingFails) {
+  power_on({.synchronous = true, .fault = handheld::device_fault::dev_mem_missing});
+  open_dev_mem();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(initialise_tom_common_memory(), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "initialise_tom_common_memory: mmap tom: got (0xffffffffffffffff)\nmmap failed!\n");
+}
+
+TEST_F(HandheldTest, AnonymousTomRecord) {
+  // A free address is taken; an address already mapped is refused, not replaced.
+  void* probe = mmap(nullptr, 0x10000, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(probe, MAP_FAILED);
+  munmap(probe, 0x10000);
+  const auto free_address = reinterpret_cast<uintptr_t>(probe);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(map_anonymous_tom(free_address), 0);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(tom), free_address);
+  tom->HP = 5;
+  EXPECT_EQ(map_anonymous_tom(free_address), -1);
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find(std::string(73, '|') + "\n"), std::string::npos);
+  EXPECT_EQ(reinterpret_cast<tom_struct*>(free_address)->HP, 5);
+  munmap(probe, sizeof(tom_struct));
+}
+
+struct pins_case {
+  uint32_t pressed;
+  uint16_t gpio_c;
+  uint16_t gpio_m;
+};
+
+TEST(HandheldInputs, PinLevels) {
+  using namespace handheld;
+  const pins_case cases[] = {
+      {0, 0xFFFF, 0xFFFF},
+      {input_start, 0xFEFF, 0xFFFF},
+      {input_l | input_r, 0xF3FF, 0xFFFF},
+      {input_a | input_b | input_x | input_y | input_select, 0x0DFF, 0xFFFF},
+      {input_up, 0xFFFF, 0xFFFE},
+      {input_up | input_left, 0xFFFF, 0xFFFD},
+      {input_left, 0xFFFF, 0xFFFB},
+      {input_down | input_left, 0xFFFF, 0xFFF7},
+      {input_down, 0xFFFF, 0xFFEF},
+      {input_down | input_right, 0xFFFF, 0xFFDF},
+      {input_right, 0xFFFF, 0xFFBF},
+      {input_up | input_right, 0xFFFF, 0xFF7F},
+      {input_up | input_down, 0xFFFF, 0xFFFF},
+  };
+  for (const pins_case& c : cases) {
+    EXPECT_EQ(gpio_c_for(c.pressed), c.gpio_c) << c.pressed;
+    EXPECT_EQ(gpio_m_for(c.pressed), c.gpio_m) << c.pressed;
+  }
+}
+
+TEST_F(HandheldTest, InputsReachTheRegisters) {
+  power_on({.synchronous = true});
+  open_dev_mem();
+  testing::internal::CaptureStdout();
+  map_host_memory();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(*gpio_d_levels, 0xFFFF);
+  handheld::set_inputs(handheld::input_start | handheld::input_up | handheld::input_left);
+  EXPECT_EQ(*gpio_c_levels, 0xFEFF);
+  EXPECT_EQ(*gpio_m_levels, 0xFFFD);
+  handheld::set_inputs(0);
+  EXPECT_EQ(*gpio_c_levels, 0xFFFF);
+  EXPECT_EQ(*gpio_m_levels, 0xFFFF);
+}
+
+TEST_F(HandheldTest, ScriptFollowsThePictures) {
+  power_on({.synchronous = true});
+  EXPECT_FALSE(handheld::set_script("0 START\n5 JUMP\n"));
+  EXPECT_FALSE(handheld::set_script("x START\n"));
+  ASSERT_TRUE(handheld::set_script("# title screen\n0 START\n2\n\n3 L R  # quit\n"));
+  map_shared_memory();
+  EXPECT_EQ(*gpio_c_levels, 0xFEFF);
+  testing::internal::CaptureStdout();
+  start_second_arm();
+  testing::internal::GetCapturedStdout();
+  const uint16_t expected[] = {0xFEFF, 0xFFFF, 0xF3FF, 0xF3FF};
+  for (uint16_t levels : expected) {
+    wait_second_arm_idle();
+    request_second_arm_render();
+    EXPECT_EQ(*gpio_c_levels, levels) << handheld::frames();
+  }
+  EXPECT_EQ(handheld::frames(), 4u);
+  // One frame of virtual time per request.
+  EXPECT_EQ(mmsp2_read_timer(), 4 * handheld::timer_counts_per_frame);
+}
+
+// Render requests are served only while the second core runs.
+TEST_F(HandheldTest, SynchronousSecondCoreServesBetweenStartAndStop) {
+  power_on({.synchronous = true, .renderer = scene_renderer});
+  map_shared_memory();
+  request_second_arm_render();
+  EXPECT_EQ(tom->op_request, 0u);
+  testing::internal::CaptureStdout();
+  start_second_arm();
+  testing::internal::GetCapturedStdout();
+  request_second_arm_render();
+  EXPECT_EQ(tom->op_request, 1u);
+  EXPECT_EQ(tom->op_busy, 0u);
+  EXPECT_EQ(handheld::frames(), 1u);
+  // The renderer draws at the output address of the copied program.
+  uint32_t output_pointer;
+  std::memcpy(&output_pointer, second_arm_code_space + 0x1360, 4);
+  EXPECT_EQ(output_pointer, 0x1101000u);
+  turn_off_second_arm();
+  request_second_arm_render();
+  EXPECT_EQ(tom->op_request, 0u);
+  EXPECT_EQ(handheld::frames(), 1u);
+}
+
+TEST_F(HandheldTest, ThreadedSecondCoreServesBetweenStartAndStop) {
+  power_on({.renderer = scene_renderer});
+  map_shared_memory();
+  request_second_arm_render();
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(load_atomic(tom->op_request), 0u);
+  EXPECT_EQ(handheld::frames(), 0u);
+  testing::internal::CaptureStdout();
+  start_second_arm();
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(eventually([] { return load_atomic(tom->op_request) == 1; }));
+  wait_second_arm_idle();
+  EXPECT_EQ(handheld::frames(), 1u);
+  turn_off_second_arm();
+  EXPECT_TRUE(eventually([] { return !handheld::second_arm_running(); }));
+  request_second_arm_render();
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(load_atomic(tom->op_request), 0u);
+  EXPECT_EQ(handheld::frames(), 1u);
+}
+
+// N frame ends over a static scene; returns framebuffer 0 and the RAM word
+// the renderer writes back.
+std::vector<uint16_t> run_frames(bool synchronous, uint32_t frames) {
+  handheld::settings s;
+  s.synchronous = synchronous;
+  s.renderer = scene_renderer;
+  handheld::start(s);
+  forget_platform_state();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  bring_up();
+  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  for (uint32_t i = 0; i < 512; ++i) tom->clut[i] = static_cast<uint16_t>(i * 0x9E37);
+  tom->VMODE = 0x6C7;
+  store_host_word(jaguar_ram, 0x100, 13);
+  for (uint32_t i = 0; i < frames; ++i) {
+    wait_second_arm_idle();
+    request_second_arm_render();
+  }
+  EXPECT_TRUE(eventually([] { return load_atomic(tom->op_request) == 1; }));
+  wait_second_arm_idle();
+  std::vector<uint16_t> result(handheld::framebuffer(), handheld::framebuffer() + handheld::framebuffer_pixels);
+  result.push_back(load_host_word(jaguar_ram, 0x102));
+  turn_off_second_arm();
+  handheld::stop();
+  return result;
+}
+
+TEST(HandheldHandshake, ThreadedRunMatchesSynchronousRun) {
+  const std::vector<uint16_t> synchronous = run_frames(true, 30);
+  const std::vector<uint16_t> threaded = run_frames(false, 30);
+  EXPECT_EQ(synchronous.back(), static_cast<uint16_t>(7 * 0x9E37));
+  EXPECT_TRUE(synchronous == threaded);
+  // Line 239 is not the renderer's: the title picture's last line stays.
+  EXPECT_EQ(synchronous[239 * 320], 0);
+}
+
+TEST_F(HandheldTest, CapturesThePicture) {
+  power_on({.synchronous = true});
+  uint16_t* pixels = reinterpret_cast<uint16_t*>(handheld::physical(handheld::fb0_physical, handheld::framebuffer_bytes));
+  for (uint32_t i = 0; i < handheld::framebuffer_pixels; ++i) pixels[i] = static_cast<uint16_t>(i * 7);
+  const std::string raw = test_output_path("capture.rgb565");
+  const std::string png = test_output_path("capture.png");
+  ASSERT_TRUE(handheld::capture_raw(raw.c_str()));
+  ASSERT_TRUE(handheld::capture_png(png.c_str()));
+  EXPECT_FALSE(handheld::capture_png("/nonexistent/folder/capture.png"));
+
+  std::ifstream file(raw, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  ASSERT_EQ(bytes.size(), 153600u);
+  EXPECT_EQ(bytes[2 * 1000], static_cast<uint8_t>(7000 & 0xFF));
+  EXPECT_EQ(bytes[2 * 1000 + 1], static_cast<uint8_t>(7000 >> 8));
+
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_NE(png_image_begin_read_from_file(&image, png.c_str()), 0);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0);
+  ASSERT_EQ(image.width, 320u);
+  ASSERT_EQ(image.height, 240u);
+  for (uint32_t i : {0u, 1u, 1000u, 76799u}) {
+    const uint16_t v = static_cast<uint16_t>(i * 7);
+    EXPECT_EQ(rgb[3 * i] >> 3, v >> 11);
+    EXPECT_EQ(rgb[3 * i + 1] >> 2, (v >> 5) & 0x3F);
+    EXPECT_EQ(rgb[3 * i + 2] >> 3, v & 0x1F);
+  }
+}
+
+TEST_F(HandheldTest, ThreadedTimerCounts) {
+  power_on({});
+  open_dev_mem();
+  testing::internal::CaptureStdout();
+  map_host_memory();
+  testing::internal::GetCapturedStdout();
+  const uint32_t first = mmsp2_read_timer();
+  EXPECT_TRUE(eventually([&] { return mmsp2_read_timer() - first >= 16; }));
+}
+
+}  // namespace
