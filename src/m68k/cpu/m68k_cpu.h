@@ -15,7 +15,7 @@ struct m68k_cpu_context {
   uint8_t irq;               // pending interrupt level, 0 none
   uint32_t other_sp;         // stack pointer of the inactive mode
   uint32_t x_flag;           // X in bit 29
-  uint32_t interpreter_words[2];
+  uint32_t interpreter_words[2];  // the interpreter's own
   int32_t state_flags;       // bit 0 stopped, bit 1 trace pending, bit 2 in exception
   int32_t cycles;            // budget before a run, cycles left after it
   intptr_t mem_base;         // host address of the executable region minus its 68000 base
@@ -34,7 +34,15 @@ struct m68k_cpu_context {
   void (*reset_callback)();
   int (*unrecognised_callback)();
 
-  uint32_t run_words[6];     // the interpreter's run-time bookkeeping
+  // The interpreter's run-time bookkeeping. check_pc may store the host
+  // bounds of the region it selected in fetch_start/fetch_limit; when it
+  // leaves them 0 the interpreter assumes the region is the 4 KB page of the
+  // 68000 address. Sequential fetch that reaches fetch_limit, or an 8-bit
+  // branch that leaves the bounds, calls check_pc again.
+  uintptr_t fetch_start;
+  uintptr_t fetch_limit;
+  uint32_t ir;               // opcode being executed
+  uint32_t run_spare;
 };
 
 inline constexpr int32_t m68k_state_stopped = 1;

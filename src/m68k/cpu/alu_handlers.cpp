@@ -1,0 +1,516 @@
+// Handlers of the arithmetic and logic instructions: ADD, SUB, AND, OR,
+// EOR, CMP with their address, immediate, quick and extended forms, the
+// single-operand group, decimal arithmetic, multiply, divide, CHK, EXT,
+// SWAP and EXG.
+#include "m68k/cpu/alu_ops.h"
+#include "m68k/cpu/table_util.h"
+
+namespace m68k {
+namespace {
+
+inline uint32_t rx_of(uint32_t op) { return (op >> 9) & 7; }
+inline uint32_t ry_of(uint32_t op) { return op & 7; }
+
+// <ea>,Dn
+template <int Op, int S, int M>
+void alu_ea_dn(Ctx* c, uint32_t op) {
+  const uint32_t s = read_ea<M, S>(c, ry_of(op));
+  const uint32_t rx = rx_of(op);
+  const uint32_t r = alu<Op, S>(c, s, c->d[rx] & size_mask<S>);
+  if constexpr (Op != ALU_CMP) set_d<S>(c, rx, r);
+  if constexpr (S == 4) c->cycles -= (Op == ALU_CMP || !(M == DN || M == AN || M == IMM)) ? 6 : 8;
+  else c->cycles -= 4;
+}
+
+// Dn,<ea>
+template <int Op, int S, int M>
+void alu_dn_ea(Ctx* c, uint32_t op) {
+  const uint32_t s = c->d[rx_of(op)] & size_mask<S>;
+  if constexpr (M == DN) {
+    const uint32_t ry = ry_of(op);
+    set_d<S>(c, ry, alu<Op, S>(c, s, c->d[ry] & size_mask<S>));
+    c->cycles -= S == 4 ? 8 : 4;
+  } else {
+    const uint32_t a = ea_address<M, S>(c, ry_of(op));
+    const uint32_t d = read_mem<S>(c, a);
+    write_mem<S>(c, a, alu<Op, S>(c, s, d));
+    c->cycles -= 4;
+  }
+}
+
+// ADDA, SUBA, CMPA
+template <int Op, int S, int M>
+void alu_address(Ctx* c, uint32_t op) {
+  const uint32_t s = sign_extend<S>(read_ea<M, S>(c, ry_of(op)));
+  const uint32_t rx = rx_of(op);
+  if constexpr (Op == ALU_ADD) c->a[rx] += s;
+  else if constexpr (Op == ALU_SUB) c->a[rx] -= s;
+  else sub_flags<4>(c, s, c->a[rx], false);
+  if constexpr (Op == ALU_CMP) c->cycles -= 6;
+  else if constexpr (S == 2) c->cycles -= 8;
+  else c->cycles -= (M == DN || M == AN || M == IMM) ? 8 : 6;
+}
+
+// ORI, ANDI, SUBI, ADDI, EORI, CMPI
+template <int Op, int S, int M>
+void alu_immediate(Ctx* c, uint32_t op) {
+  const uint32_t s = read_ea<IMM, S>(c, 0);
+  if constexpr (M == DN) {
+    const uint32_t ry = ry_of(op);
+    const uint32_t r = alu<Op, S>(c, s, c->d[ry] & size_mask<S>);
+    if constexpr (Op != ALU_CMP) set_d<S>(c, ry, r);
+    if constexpr (S == 4) c->cycles -= (Op == ALU_CMP || Op == ALU_AND) ? 6 : 8;
+    else c->cycles -= 4;
+  } else {
+    const uint32_t a = ea_address<M, S>(c, ry_of(op));
+    const uint32_t d = read_mem<S>(c, a);
+    const uint32_t r = alu<Op, S>(c, s, d);
+    if constexpr (Op != ALU_CMP) write_mem<S>(c, a, r);
+    c->cycles -= 4;
+  }
+}
+
+// ADDQ, SUBQ
+template <int Op, int S, int M>
+void alu_quick(Ctx* c, uint32_t op) {
+  const uint32_t q = ((rx_of(op) - 1) & 7) + 1;
+  if constexpr (M == DN) {
+    const uint32_t ry = ry_of(op);
+    set_d<S>(c, ry, alu<Op, S>(c, q, c->d[ry] & size_mask<S>));
+    c->cycles -= S == 4 ? 8 : 4;
+  } else if constexpr (M == AN) {
+    const uint32_t ry = ry_of(op);
+    c->a[ry] = Op == ALU_ADD ? c->a[ry] + q : c->a[ry] - q;
+    c->cycles -= 8;
+  } else {
+    const uint32_t a = ea_address<M, S>(c, ry_of(op));
+    const uint32_t d = read_mem<S>(c, a);
+    write_mem<S>(c, a, alu<Op, S>(c, q, d));
+    c->cycles -= 4;
+  }
+}
+
+// ADDX, SUBX (Dy,Dx and -(Ay),-(Ax))
+template <int S, bool Sub, bool Memory>
+void extended(Ctx* c, uint32_t op) {
+  const uint32_t rx = rx_of(op), ry = ry_of(op);
+  if constexpr (!Memory) {
+    set_d<S>(c, rx, addx<S, Sub>(c, c->d[ry] & size_mask<S>, c->d[rx] & size_mask<S>));
+    c->cycles -= S == 4 ? 8 : 4;
+  } else {
+    c->cycles -= 2;
+    const uint32_t as = c->a[ry] - an_step<S>(ry);
+    c->a[ry] = as;
+    const uint32_t s = read_mem<S>(c, as);
+    const uint32_t ad = c->a[rx] - an_step<S>(rx);
+    c->a[rx] = ad;
+    const uint32_t d = read_mem<S>(c, ad);
+    write_mem<S>(c, ad, addx<S, Sub>(c, s, d));
+    c->cycles -= 4;
+  }
+}
+
+// ABCD, SBCD
+template <bool Sub, bool Memory>
+void decimal(Ctx* c, uint32_t op) {
+  const uint32_t rx = rx_of(op), ry = ry_of(op);
+  if constexpr (!Memory) {
+    const uint32_t s = c->d[ry] & 0xFF, d = c->d[rx] & 0xFF;
+    set_d<1>(c, rx, Sub ? sbcd(c, s, d) : abcd(c, s, d));
+    c->cycles -= 6;
+  } else {
+    c->cycles -= 2;
+    const uint32_t as = c->a[ry] - an_step<1>(ry);
+    c->a[ry] = as;
+    const uint32_t s = read_mem<1>(c, as);
+    const uint32_t ad = c->a[rx] - an_step<1>(rx);
+    c->a[rx] = ad;
+    const uint32_t d = read_mem<1>(c, ad);
+    write_mem<1>(c, ad, Sub ? sbcd(c, s, d) : abcd(c, s, d));
+    c->cycles -= 4;
+  }
+}
+
+// CMPM (Ay)+,(Ax)+
+template <int S>
+void cmpm(Ctx* c, uint32_t op) {
+  const uint32_t s = read_mem<S>(c, ea_address<POSTINC, S>(c, ry_of(op)));
+  const uint32_t d = read_mem<S>(c, ea_address<POSTINC, S>(c, rx_of(op)));
+  sub_flags<S>(c, s, d, false);
+  c->cycles -= 4;
+}
+
+enum Single : int { S_NEGX, S_CLR, S_NEG, S_NOT };
+
+template <int Op, int S>
+inline uint32_t single(Ctx* c, uint32_t d) {
+  if constexpr (Op == S_NEGX) return addx<S, true>(c, d, 0);
+  else if constexpr (Op == S_CLR) {
+    c->flags = flag_z;
+    return 0;
+  } else if constexpr (Op == S_NEG) return sub_flags<S>(c, d, 0, true);
+  else {
+    const uint32_t r = ~d & size_mask<S>;
+    c->flags = nz_flags<S>(r);
+    return r;
+  }
+}
+
+template <int Op, int S, int M>
+void single_operand(Ctx* c, uint32_t op) {
+  const uint32_t ry = ry_of(op);
+  if constexpr (M == DN) {
+    set_d<S>(c, ry, single<Op, S>(c, c->d[ry] & size_mask<S>));
+    c->cycles -= S == 4 ? 6 : 4;
+  } else {
+    const uint32_t a = ea_address<M, S>(c, ry);
+    const uint32_t d = read_mem<S>(c, a);
+    write_mem<S>(c, a, single<Op, S>(c, d));
+    c->cycles -= 4;
+  }
+}
+
+template <int S, int M>
+void tst(Ctx* c, uint32_t op) {
+  c->flags = nz_flags<S>(read_ea<M, S>(c, ry_of(op)));
+  c->cycles -= 4;
+}
+
+template <int M>
+void nbcd(Ctx* c, uint32_t op) {
+  const uint32_t ry = ry_of(op);
+  if constexpr (M == DN) {
+    set_d<1>(c, ry, sbcd(c, c->d[ry] & 0xFF, 0));
+    c->cycles -= 6;
+  } else {
+    const uint32_t a = ea_address<M, 1>(c, ry);
+    const uint32_t d = read_mem<1>(c, a);
+    write_mem<1>(c, a, sbcd(c, d, 0));
+    c->cycles -= 4;
+  }
+}
+
+template <int M>
+void tas(Ctx* c, uint32_t op) {
+  const uint32_t ry = ry_of(op);
+  if constexpr (M == DN) {
+    c->flags = nz_flags<1>(c->d[ry]);
+    c->d[ry] |= 0x80;
+    c->cycles -= 4;
+  } else {
+    const uint32_t a = ea_address<M, 1>(c, ry);
+    const uint32_t d = read_mem<1>(c, a);
+    c->flags = nz_flags<1>(d);
+    write_mem<1>(c, a, d | 0x80);
+    c->cycles -= 6;
+  }
+}
+
+template <bool Signed, int M>
+void mul(Ctx* c, uint32_t op) {
+  const uint32_t s = read_ea<M, 2>(c, ry_of(op));
+  const uint32_t rx = rx_of(op);
+  uint32_t r;
+  int n;
+  if constexpr (Signed) {
+    r = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(c->d[rx])) *
+                              static_cast<int32_t>(static_cast<int16_t>(s)));
+    const uint32_t y = (s << 1) & 0x1FFFF;
+    n = __builtin_popcount((y ^ (y >> 1)) & 0xFFFF);
+  } else {
+    r = (c->d[rx] & 0xFFFF) * s;
+    n = __builtin_popcount(s);
+  }
+  c->d[rx] = r;
+  c->flags = nz_flags<4>(r);
+  c->cycles -= 38 + 2 * n;
+}
+
+inline int divu_cycles(uint32_t dividend, uint32_t divisor) {
+  if ((dividend >> 16) >= divisor) return 10;
+  const uint32_t hdivisor = divisor << 16;
+  int mcycles = 38;
+  for (int i = 0; i < 15; ++i) {
+    const uint32_t temp = dividend;
+    dividend <<= 1;
+    if (temp & 0x80000000u) {
+      dividend -= hdivisor;
+    } else {
+      mcycles += 2;
+      if (dividend >= hdivisor) {
+        dividend -= hdivisor;
+        mcycles--;
+      }
+    }
+  }
+  return mcycles * 2;
+}
+
+inline int divs_cycles(int32_t dividend, int16_t divisor) {
+  int mcycles = 6;
+  if (dividend < 0) mcycles++;
+  const uint32_t adividend = dividend < 0 ? 0u - static_cast<uint32_t>(dividend) : static_cast<uint32_t>(dividend);
+  const uint32_t adivisor = divisor < 0 ? static_cast<uint32_t>(-divisor) : static_cast<uint32_t>(divisor);
+  if ((adividend >> 16) >= adivisor) return (mcycles + 2) * 2;
+  uint32_t aquot = adividend / adivisor;
+  mcycles += 55;
+  if (divisor >= 0) {
+    if (dividend >= 0) mcycles--;
+    else mcycles++;
+  }
+  for (int i = 0; i < 15; ++i) {
+    if (!(aquot & 0x8000)) mcycles++;
+    aquot <<= 1;
+  }
+  return mcycles * 2;
+}
+
+template <bool Signed, int M>
+void div(Ctx* c, uint32_t op) {
+  const uint32_t s = read_ea<M, 2>(c, ry_of(op));
+  const uint32_t rx = rx_of(op);
+  const uint32_t dividend = c->d[rx];
+  if (s == 0) {
+    c->flags = static_cast<uint8_t>(c->flags & ~flag_c);
+    trap_exception(c, 5, 38);
+    return;
+  }
+  if constexpr (!Signed) {
+    c->cycles -= divu_cycles(dividend, s);
+    const uint32_t q = dividend / s;
+    if (q > 0xFFFF) {
+      c->flags = flag_v | flag_n;
+      return;
+    }
+    const uint32_t rem = dividend % s;
+    c->d[rx] = (rem << 16) | q;
+    c->flags = nz_flags<2>(q);
+  } else {
+    const int32_t n = static_cast<int32_t>(dividend);
+    const int16_t d = static_cast<int16_t>(s);
+    c->cycles -= divs_cycles(n, d);
+    const int64_t q = static_cast<int64_t>(n) / d;
+    if (q < -32768 || q > 32767) {
+      c->flags = flag_v | flag_n;
+      return;
+    }
+    const int64_t rem = static_cast<int64_t>(n) % d;
+    c->d[rx] = (static_cast<uint32_t>(rem) << 16) | (static_cast<uint32_t>(q) & 0xFFFF);
+    c->flags = nz_flags<2>(static_cast<uint32_t>(q));
+  }
+}
+
+template <int M>
+void chk(Ctx* c, uint32_t op) {
+  const int32_t bound = static_cast<int16_t>(read_ea<M, 2>(c, ry_of(op)));
+  const int32_t v = static_cast<int16_t>(c->d[rx_of(op)]);
+  c->flags = static_cast<uint8_t>(c->flags & flag_z);
+  if (v < 0) {
+    c->flags = static_cast<uint8_t>(c->flags | flag_n);
+    trap_exception(c, 6, 40);
+  } else if (v > bound) {
+    trap_exception(c, 6, 40);
+  } else {
+    c->cycles -= 10;
+  }
+}
+
+template <int S>
+void ext(Ctx* c, uint32_t op) {
+  const uint32_t ry = ry_of(op);
+  if constexpr (S == 2) {
+    set_d<2>(c, ry, sign_extend<1>(c->d[ry]));
+    c->flags = nz_flags<2>(c->d[ry]);
+  } else {
+    c->d[ry] = sign_extend<2>(c->d[ry]);
+    c->flags = nz_flags<4>(c->d[ry]);
+  }
+  c->cycles -= 4;
+}
+
+void swap(Ctx* c, uint32_t op) {
+  const uint32_t ry = ry_of(op);
+  const uint32_t v = c->d[ry];
+  c->d[ry] = (v >> 16) | (v << 16);
+  c->flags = nz_flags<4>(c->d[ry]);
+  c->cycles -= 4;
+}
+
+template <int Kind>
+void exg(Ctx* c, uint32_t op) {
+  uint32_t* x = Kind == 1 ? &c->a[rx_of(op)] : &c->d[rx_of(op)];
+  uint32_t* y = Kind == 0 ? &c->d[ry_of(op)] : &c->a[ry_of(op)];
+  const uint32_t t = *x;
+  *x = *y;
+  *y = t;
+  c->cycles -= 6;
+}
+
+template <int Op, int S>
+inline constexpr auto ea_dn_table = handler_array<mode_count>([]<int M>() { return &alu_ea_dn<Op, S, M>; });
+template <int Op, int S>
+inline constexpr auto dn_ea_table = handler_array<mode_count>([]<int M>() { return &alu_dn_ea<Op, S, M>; });
+template <int Op, int S>
+inline constexpr auto address_table = handler_array<mode_count>([]<int M>() { return &alu_address<Op, S, M>; });
+template <int Op, int S>
+inline constexpr auto immediate_table = handler_array<mode_count>([]<int M>() { return &alu_immediate<Op, S, M>; });
+template <int Op, int S>
+inline constexpr auto quick_table = handler_array<mode_count>([]<int M>() { return &alu_quick<Op, S, M>; });
+template <int Op, int S>
+inline constexpr auto single_table = handler_array<mode_count>([]<int M>() { return &single_operand<Op, S, M>; });
+template <int S>
+inline constexpr auto tst_table = handler_array<mode_count>([]<int M>() { return &tst<S, M>; });
+template <bool Signed>
+inline constexpr auto mul_table = handler_array<mode_count>([]<int M>() { return &mul<Signed, M>; });
+template <bool Signed>
+inline constexpr auto div_table = handler_array<mode_count>([]<int M>() { return &div<Signed, M>; });
+inline constexpr auto chk_table = handler_array<mode_count>([]<int M>() { return &chk<M>; });
+inline constexpr auto nbcd_table = handler_array<mode_count>([]<int M>() { return &nbcd<M>; });
+inline constexpr auto tas_table = handler_array<mode_count>([]<int M>() { return &tas<M>; });
+
+template <int Op>
+void install_binary(Handler* t, uint32_t line, bool has_ea_dn, bool has_dn_ea, bool dn_ea_register) {
+  for (uint32_t op = line << 12; op < ((line + 1) << 12); ++op) {
+    const int m = mode_of((op >> 3) & 7, op & 7);
+    if (m < 0) continue;
+    const int opmode = (op >> 6) & 7;
+    const int size = 1 << (opmode & 3);
+    if (opmode < 3 && has_ea_dn) {
+      if (m == AN && size == 1) continue;
+      t[op] = size == 1 ? ea_dn_table<Op, 1>[m] : size == 2 ? ea_dn_table<Op, 2>[m] : ea_dn_table<Op, 4>[m];
+    } else if (opmode >= 4 && opmode < 7 && has_dn_ea) {
+      if (!(is_memory_alterable(m) || (dn_ea_register && m == DN))) continue;
+      const int sz = 1 << (opmode - 4);
+      t[op] = sz == 1 ? dn_ea_table<Op, 1>[m] : sz == 2 ? dn_ea_table<Op, 2>[m] : dn_ea_table<Op, 4>[m];
+    }
+  }
+}
+
+template <int Op>
+void install_address(Handler* t, uint32_t line) {
+  for (uint32_t op = line << 12; op < ((line + 1) << 12); ++op) {
+    const int m = mode_of((op >> 3) & 7, op & 7);
+    if (m < 0) continue;
+    const int opmode = (op >> 6) & 7;
+    if (opmode == 3) t[op] = address_table<Op, 2>[m];
+    else if (opmode == 7) t[op] = address_table<Op, 4>[m];
+  }
+}
+
+template <int Op>
+void install_immediate(Handler* t, uint32_t base) {
+  for (uint32_t low = 0; low < 0xC0; ++low) {
+    const int m = mode_of((low >> 3) & 7, low & 7);
+    if (!is_data_alterable(m)) continue;
+    const int size = 1 << (low >> 6);
+    t[base | low] = size == 1 ? immediate_table<Op, 1>[m]
+                  : size == 2 ? immediate_table<Op, 2>[m]
+                              : immediate_table<Op, 4>[m];
+  }
+}
+
+template <int Op>
+void install_single(Handler* t, uint32_t base) {
+  for (uint32_t low = 0; low < 0xC0; ++low) {
+    const int m = mode_of((low >> 3) & 7, low & 7);
+    if (!is_data_alterable(m)) continue;
+    const int size = 1 << (low >> 6);
+    t[base | low] = size == 1 ? single_table<Op, 1>[m] : size == 2 ? single_table<Op, 2>[m] : single_table<Op, 4>[m];
+  }
+}
+
+}  // namespace
+
+void install_alu(Handler* t) {
+  install_binary<ALU_OR>(t, 0x8, true, true, false);
+  install_binary<ALU_SUB>(t, 0x9, true, true, false);
+  install_binary<ALU_CMP>(t, 0xB, true, false, false);
+  install_binary<ALU_EOR>(t, 0xB, false, true, true);
+  install_binary<ALU_AND>(t, 0xC, true, true, false);
+  install_binary<ALU_ADD>(t, 0xD, true, true, false);
+  install_address<ALU_SUB>(t, 0x9);
+  install_address<ALU_CMP>(t, 0xB);
+  install_address<ALU_ADD>(t, 0xD);
+
+  install_immediate<ALU_OR>(t, 0x0000);
+  install_immediate<ALU_AND>(t, 0x0200);
+  install_immediate<ALU_SUB>(t, 0x0400);
+  install_immediate<ALU_ADD>(t, 0x0600);
+  install_immediate<ALU_EOR>(t, 0x0A00);
+  install_immediate<ALU_CMP>(t, 0x0C00);
+
+  for (uint32_t op = 0x5000; op < 0x6000; ++op) {
+    const int m = mode_of((op >> 3) & 7, op & 7);
+    const int sz = (op >> 6) & 3;
+    if (sz == 3 || !is_alterable(m) || (m == AN && sz == 0)) continue;
+    const bool sub = op & 0x100;
+    const int size = 1 << sz;
+    if (sub) t[op] = size == 1 ? quick_table<ALU_SUB, 1>[m] : size == 2 ? quick_table<ALU_SUB, 2>[m] : quick_table<ALU_SUB, 4>[m];
+    else t[op] = size == 1 ? quick_table<ALU_ADD, 1>[m] : size == 2 ? quick_table<ALU_ADD, 2>[m] : quick_table<ALU_ADD, 4>[m];
+  }
+
+  for (uint32_t rx = 0; rx < 8; ++rx) {
+    for (uint32_t ry = 0; ry < 8; ++ry) {
+      const uint32_t regs = (rx << 9) | ry;
+      t[0xD100 | regs] = &extended<1, false, false>;
+      t[0xD140 | regs] = &extended<2, false, false>;
+      t[0xD180 | regs] = &extended<4, false, false>;
+      t[0xD108 | regs] = &extended<1, false, true>;
+      t[0xD148 | regs] = &extended<2, false, true>;
+      t[0xD188 | regs] = &extended<4, false, true>;
+      t[0x9100 | regs] = &extended<1, true, false>;
+      t[0x9140 | regs] = &extended<2, true, false>;
+      t[0x9180 | regs] = &extended<4, true, false>;
+      t[0x9108 | regs] = &extended<1, true, true>;
+      t[0x9148 | regs] = &extended<2, true, true>;
+      t[0x9188 | regs] = &extended<4, true, true>;
+      t[0xC100 | regs] = &decimal<false, false>;
+      t[0xC108 | regs] = &decimal<false, true>;
+      t[0x8100 | regs] = &decimal<true, false>;
+      t[0x8108 | regs] = &decimal<true, true>;
+      t[0xB108 | regs] = &cmpm<1>;
+      t[0xB148 | regs] = &cmpm<2>;
+      t[0xB188 | regs] = &cmpm<4>;
+      t[0xC140 | regs] = &exg<0>;
+      t[0xC148 | regs] = &exg<1>;
+      t[0xC188 | regs] = &exg<2>;
+    }
+  }
+
+  install_single<S_NEGX>(t, 0x4000);
+  install_single<S_CLR>(t, 0x4200);
+  install_single<S_NEG>(t, 0x4400);
+  install_single<S_NOT>(t, 0x4600);
+  for (uint32_t low = 0; low < 0xC0; ++low) {
+    const int m = mode_of((low >> 3) & 7, low & 7);
+    if (!is_data_alterable(m)) continue;
+    const int size = 1 << (low >> 6);
+    t[0x4A00 | low] = size == 1 ? tst_table<1>[m] : size == 2 ? tst_table<2>[m] : tst_table<4>[m];
+  }
+  for (uint32_t low = 0; low < 0x40; ++low) {
+    const int m = mode_of((low >> 3) & 7, low & 7);
+    if (!is_data_alterable(m)) continue;
+    t[0x4800 | low] = nbcd_table[m];
+    t[0x4AC0 | low] = tas_table[m];
+  }
+  for (uint32_t op = 0x8000; op < 0xD000; ++op) {
+    const uint32_t line = op >> 12;
+    if (line != 0x8 && line != 0xC) continue;
+    const int m = mode_of((op >> 3) & 7, op & 7);
+    if (!is_data(m)) continue;
+    const uint32_t opmode = (op >> 6) & 7;
+    if (opmode == 3) t[op] = line == 0xC ? mul_table<false>[m] : div_table<false>[m];
+    if (opmode == 7) t[op] = line == 0xC ? mul_table<true>[m] : div_table<true>[m];
+  }
+  for (uint32_t op = 0x4000; op < 0x5000; ++op) {
+    const int m = mode_of((op >> 3) & 7, op & 7);
+    if (((op >> 6) & 7) == 6 && is_data(m)) t[op] = chk_table[m];
+  }
+  for (uint32_t ry = 0; ry < 8; ++ry) {
+    t[0x4880 | ry] = &ext<2>;
+    t[0x48C0 | ry] = &ext<4>;
+    t[0x4840 | ry] = &swap;
+  }
+}
+
+}  // namespace m68k

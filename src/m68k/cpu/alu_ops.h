@@ -1,0 +1,102 @@
+// Arithmetic and logic primitives with their condition codes.
+#pragma once
+
+#include "m68k/cpu/cpu_core.h"
+
+namespace m68k {
+
+enum AluOp : int { ALU_ADD, ALU_SUB, ALU_AND, ALU_OR, ALU_EOR, ALU_CMP };
+
+template <int S>
+inline uint32_t add_flags(Ctx* c, uint32_t s, uint32_t d, bool set_extend) {
+  const uint32_t r = (d + s) & size_mask<S>;
+  const uint32_t carry = ((s & d) | (~r & (s | d))) & size_msb<S>;
+  const uint32_t overflow = (s ^ r) & (d ^ r) & size_msb<S>;
+  c->flags = static_cast<uint8_t>(nz_flags<S>(r) | (carry ? flag_c : 0) | (overflow ? flag_v : 0));
+  if (set_extend) set_x(c, carry);
+  return r;
+}
+
+template <int S>
+inline uint32_t sub_flags(Ctx* c, uint32_t s, uint32_t d, bool set_extend) {
+  const uint32_t r = (d - s) & size_mask<S>;
+  const uint32_t borrow = ((s & ~d) | (r & ~d) | (s & r)) & size_msb<S>;
+  const uint32_t overflow = (s ^ d) & (r ^ d) & size_msb<S>;
+  c->flags = static_cast<uint8_t>(nz_flags<S>(r) | (borrow ? flag_c : 0) | (overflow ? flag_v : 0));
+  if (set_extend) set_x(c, borrow);
+  return r;
+}
+
+template <int Op, int S>
+inline uint32_t alu(Ctx* c, uint32_t s, uint32_t d) {
+  if constexpr (Op == ALU_ADD) {
+    return add_flags<S>(c, s, d, true);
+  } else if constexpr (Op == ALU_SUB) {
+    return sub_flags<S>(c, s, d, true);
+  } else if constexpr (Op == ALU_CMP) {
+    return sub_flags<S>(c, s, d, false);
+  } else {
+    uint32_t r;
+    if constexpr (Op == ALU_AND) r = s & d;
+    else if constexpr (Op == ALU_OR) r = s | d;
+    else r = s ^ d;
+    r &= size_mask<S>;
+    c->flags = nz_flags<S>(r);
+    return r;
+  }
+}
+
+// ADDX and SUBX: Z only ever cleared.
+template <int S, bool Sub>
+inline uint32_t addx(Ctx* c, uint32_t s, uint32_t d) {
+  const uint32_t x = get_x(c) ? 1u : 0u;
+  uint32_t r, carry, overflow;
+  if constexpr (!Sub) {
+    r = (d + s + x) & size_mask<S>;
+    carry = ((s & d) | (~r & (s | d))) & size_msb<S>;
+    overflow = (s ^ r) & (d ^ r) & size_msb<S>;
+  } else {
+    r = (d - s - x) & size_mask<S>;
+    carry = ((s & ~d) | (r & ~d) | (s & r)) & size_msb<S>;
+    overflow = (s ^ d) & (r ^ d) & size_msb<S>;
+  }
+  const uint8_t z = r ? 0 : (c->flags & flag_z);
+  c->flags = static_cast<uint8_t>(((r & size_msb<S>) ? flag_n : 0) | z | (carry ? flag_c : 0) |
+                                  (overflow ? flag_v : 0));
+  set_x(c, carry);
+  return r;
+}
+
+// Decimal add and subtract, with the N and V results the 68000 produces.
+inline uint32_t abcd(Ctx* c, uint32_t s, uint32_t d) {
+  const uint32_t x = get_x(c) ? 1u : 0u;
+  const uint32_t ss = s + d + x;
+  const uint32_t bc = ((s & d) | (~ss & (s | d))) & 0x88u;
+  const uint32_t dc = (((ss + 0x66u) ^ ss) & 0x110u) >> 1;
+  const uint32_t corf = (bc | dc) - ((bc | dc) >> 2);
+  const uint32_t rr = ss + corf;
+  const bool carry = ((bc | (ss & ~rr)) >> 7) & 1;
+  const bool overflow = ((~ss & rr) >> 7) & 1;
+  const uint32_t r = rr & 0xFFu;
+  const uint8_t z = r ? 0 : (c->flags & flag_z);
+  c->flags = static_cast<uint8_t>(((r & 0x80u) ? flag_n : 0) | z | (carry ? flag_c : 0) | (overflow ? flag_v : 0));
+  set_x(c, carry);
+  return r;
+}
+
+inline uint32_t sbcd(Ctx* c, uint32_t s, uint32_t d) {
+  const uint32_t x = get_x(c) ? 1u : 0u;
+  const uint32_t dd = d - s - x;
+  const uint32_t bc = ((~d & s) | (dd & ~d) | (dd & s)) & 0x88u;
+  const uint32_t corf = bc - (bc >> 2);
+  const uint32_t rr = dd - corf;
+  const bool carry = ((bc | (~dd & rr)) >> 7) & 1;
+  const bool overflow = ((dd & ~rr) >> 7) & 1;
+  const uint32_t r = rr & 0xFFu;
+  const uint8_t z = r ? 0 : (c->flags & flag_z);
+  c->flags = static_cast<uint8_t>(((r & 0x80u) ? flag_n : 0) | z | (carry ? flag_c : 0) | (overflow ? flag_v : 0));
+  set_x(c, carry);
+  return r;
+}
+
+}  // namespace m68k

@@ -1,0 +1,336 @@
+// Internals shared by the handler families: register and flag access,
+// instruction fetch through the host pointer, bus access with address-error
+// detection, and the effective-address dataflow templates.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "m68k/cpu/m68k_cpu.h"
+
+namespace m68k {
+
+using Ctx = m68k_cpu_context;
+using Handler = void (*)(Ctx*, uint32_t);
+
+extern Handler opcode_table[65536];
+
+// Condition flags as held in the context's flags byte.
+inline constexpr uint8_t flag_v = 1;
+inline constexpr uint8_t flag_c = 2;
+inline constexpr uint8_t flag_z = 4;
+inline constexpr uint8_t flag_n = 8;
+inline constexpr uint32_t x_bit = 1u << 29;
+
+inline constexpr uint8_t sr_trace = 0x80;       // in status_high
+inline constexpr uint8_t sr_supervisor = 0x20;  // in status_high
+
+template <int S> inline constexpr uint32_t size_mask = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+template <int S> inline constexpr uint32_t size_msb = S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u;
+template <int S> inline constexpr int size_bits = S * 8;
+
+template <int S>
+inline constexpr uint32_t sign_extend(uint32_t v) {
+  if constexpr (S == 1) return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v)));
+  else if constexpr (S == 2) return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v)));
+  else return v;
+}
+
+// Effective-address modes, the table's template parameter.
+enum Mode : int { DN, AN, IND, POSTINC, PREDEC, D16, D8X, ABSW, ABSL, PCD16, PCD8X, IMM, mode_count };
+
+inline constexpr int mode_of(int mode_field, int reg_field) {
+  return mode_field < 7 ? mode_field : (reg_field <= 4 ? 7 + reg_field : -1);
+}
+inline constexpr bool is_data(int m) { return m >= 0 && m != AN; }
+inline constexpr bool is_memory(int m) { return m >= IND; }
+inline constexpr bool is_alterable(int m) { return m >= 0 && m <= ABSL; }
+inline constexpr bool is_data_alterable(int m) { return m >= 0 && m <= ABSL && m != AN; }
+inline constexpr bool is_memory_alterable(int m) { return m >= IND && m <= ABSL; }
+inline constexpr bool is_control(int m) {
+  return m == IND || m == D16 || m == D8X || m == ABSW || m == ABSL || m == PCD16 || m == PCD8X;
+}
+inline constexpr bool is_pc_relative(int m) { return m == PCD16 || m == PCD8X; }
+
+// Address error, thrown from the access that faults and caught by the run
+// loop, which builds the group-0 frame.
+struct AddressFault {
+  uint32_t address;
+  uint32_t stacked_pc;
+  uint16_t access;  // R/W (bit 4), I/N (bit 3); the function code is added later
+};
+inline constexpr uint16_t access_read = 0x10;
+inline constexpr uint16_t access_not_data = 0x08;
+inline constexpr uint16_t access_program = 0x100;  // program-space access
+inline constexpr uint16_t access_target = 0x200;   // the fault stacks the address as pc
+// The prefetch from an odd jump target.
+inline constexpr uint16_t access_jump = access_read | access_not_data | access_program | access_target;
+
+// ---------------------------------------------------------------- status
+
+inline uint32_t get_ccr(const Ctx* c) {
+  const uint32_t f = c->flags;
+  return (c->x_flag & x_bit ? 0x10u : 0u) | (f & 0xCu) | ((f & flag_c) >> 1) | ((f & flag_v) << 1);
+}
+inline uint32_t get_sr(const Ctx* c) { return (static_cast<uint32_t>(c->status_high) << 8) | get_ccr(c); }
+
+inline void set_ccr(Ctx* c, uint32_t v) {
+  c->flags = static_cast<uint8_t>((v & 0xCu) | ((v & 1u) << 1) | ((v >> 1) & 1u));
+  c->x_flag = v & 0x10u ? x_bit : 0u;
+}
+
+inline void set_status_high(Ctx* c, uint32_t high) {
+  const uint8_t next = static_cast<uint8_t>(high & 0xA7u);
+  if ((next ^ c->status_high) & sr_supervisor) {
+    const uint32_t sp = c->a[7];
+    c->a[7] = c->other_sp;
+    c->other_sp = sp;
+  }
+  c->status_high = next;
+}
+
+inline void set_sr(Ctx* c, uint32_t v) {
+  set_status_high(c, v >> 8);
+  set_ccr(c, v);
+}
+
+inline bool supervisor(const Ctx* c) { return c->status_high & sr_supervisor; }
+
+inline void set_x(Ctx* c, bool x) { c->x_flag = x ? x_bit : 0u; }
+inline bool get_x(const Ctx* c) { return c->x_flag & x_bit; }
+
+template <int S>
+inline uint8_t nz_flags(uint32_t r) {
+  return static_cast<uint8_t>(((r & size_msb<S>) ? flag_n : 0) | ((r & size_mask<S>) == 0 ? flag_z : 0));
+}
+
+// Bit cc of cond_table[flags] is set when condition cc holds.
+inline constexpr std::array<uint16_t, 16> make_cond_table() {
+  std::array<uint16_t, 16> t{};
+  for (int f = 0; f < 16; ++f) {
+    const bool n = f & flag_n, z = f & flag_z, v = f & flag_v, c = f & flag_c;
+    const bool cond[16] = {true,     false,  !c && !z, c || z, !c,     c,      !z,           z,
+                           !v,       v,      !n,       n,      n == v, n != v, !z && n == v, z || n != v};
+    uint16_t bits = 0;
+    for (int cc = 0; cc < 16; ++cc) bits = static_cast<uint16_t>(bits | (cond[cc] ? 1u << cc : 0u));
+    t[f] = bits;
+  }
+  return t;
+}
+inline constexpr std::array<uint16_t, 16> cond_table = make_cond_table();
+inline bool condition(const Ctx* c, int cc) { return (cond_table[c->flags & 15] >> cc) & 1; }
+
+// ---------------------------------------------------------------- program counter
+
+// The 68000 program counter (24 bits) of the host pointer.
+inline uint32_t pc_address(const Ctx* c) {
+  return static_cast<uint32_t>(c->pc - static_cast<uintptr_t>(c->mem_base)) & 0xFFFFFFu;
+}
+// The program counter as program-counter-relative addressing sees it:
+// sign-extended from bit 23.
+inline uint32_t pc_relative_base(const Ctx* c) { return (pc_address(c) ^ 0x800000u) - 0x800000u; }
+
+// Loads the program counter through check_pc.
+void jump_to(Ctx* c, uint32_t address);
+// Sequential fetch reached the end of the region.
+void refill_fetch(Ctx* c);
+
+inline uint32_t next_word(Ctx* c) {
+  if (c->pc >= c->fetch_limit) [[unlikely]]
+    refill_fetch(c);
+  uint16_t w;
+  std::memcpy(&w, reinterpret_cast<const void*>(c->pc), 2);
+  c->pc += 2;
+  return w;
+}
+inline uint32_t next_long(Ctx* c) {
+  const uint32_t high = next_word(c);
+  return (high << 16) | next_word(c);
+}
+
+// ---------------------------------------------------------------- bus
+
+[[noreturn]] void raise_address_error(Ctx* c, uint32_t address, uint16_t access);
+
+template <int S>
+inline uint32_t read_mem(Ctx* c, uint32_t a) {
+  if constexpr (S == 1) {
+    c->cycles -= 4;
+    return c->read_byte(a) & 0xFFu;
+  } else {
+    if (a & 1) [[unlikely]]
+      raise_address_error(c, a, access_read);
+    if constexpr (S == 2) {
+      c->cycles -= 4;
+      return c->read_word(a) & 0xFFFFu;
+    } else {
+      c->cycles -= 8;
+      return c->read_long(a);
+    }
+  }
+}
+
+template <int S>
+inline void write_mem(Ctx* c, uint32_t a, uint32_t v) {
+  if constexpr (S == 1) {
+    c->cycles -= 4;
+    c->write_byte(a, v & 0xFFu);
+  } else {
+    if (a & 1) [[unlikely]]
+      raise_address_error(c, a, 0);
+    if constexpr (S == 2) {
+      c->cycles -= 4;
+      c->write_word(a, v & 0xFFFFu);
+    } else {
+      c->cycles -= 8;
+      c->write_long(a, v);
+    }
+  }
+}
+
+// Program-space reads (program-counter-relative operands).
+template <int S>
+inline uint32_t read_program(Ctx* c, uint32_t a) {
+  if constexpr (S == 1) {
+    c->cycles -= 4;
+    return c->fetch_byte(a) & 0xFFu;
+  } else {
+    if (a & 1) [[unlikely]]
+      raise_address_error(c, a, access_read | access_program);
+    if constexpr (S == 2) {
+      c->cycles -= 4;
+      return c->fetch_word(a) & 0xFFFFu;
+    } else {
+      c->cycles -= 8;
+      return c->fetch_long(a);
+    }
+  }
+}
+
+inline void push_long(Ctx* c, uint32_t v) {
+  const uint32_t sp = c->a[7] - 4;
+  write_mem<4>(c, sp, v);
+  c->a[7] = sp;
+}
+inline void push_word(Ctx* c, uint32_t v) {
+  const uint32_t sp = c->a[7] - 2;
+  write_mem<2>(c, sp, v);
+  c->a[7] = sp;
+}
+
+// ---------------------------------------------------------------- registers
+
+template <int S>
+inline void set_d(Ctx* c, uint32_t r, uint32_t v) {
+  if constexpr (S == 4) c->d[r] = v;
+  else c->d[r] = (c->d[r] & ~size_mask<S>) | (v & size_mask<S>);
+}
+
+inline uint32_t index_value(const Ctx* c, uint32_t ext) {
+  const uint32_t r = (ext >> 12) & 15;
+  uint32_t x = r < 8 ? c->d[r] : c->a[r - 8];
+  if (!(ext & 0x800)) x = sign_extend<2>(x);
+  return x + sign_extend<1>(ext);
+}
+
+// Address-register step for (An)+ and -(An): bytes keep A7 even.
+template <int S>
+inline uint32_t an_step(uint32_t r) {
+  if constexpr (S == 1) return r == 7 ? 2 : 1;
+  else return S;
+}
+
+// ---------------------------------------------------------------- effective addresses
+
+// The address of a memory operand. Charges the calculation time: extension
+// words and the -(An) idle cycles; the operand access itself is charged by
+// the access.
+template <int M, int S>
+inline uint32_t ea_address(Ctx* c, uint32_t r) {
+  if constexpr (M == IND) {
+    return c->a[r];
+  } else if constexpr (M == POSTINC) {
+    const uint32_t a = c->a[r];
+    c->a[r] = a + an_step<S>(r);
+    return a;
+  } else if constexpr (M == PREDEC) {
+    c->cycles -= 2;
+    const uint32_t a = c->a[r] - an_step<S>(r);
+    c->a[r] = a;
+    return a;
+  } else if constexpr (M == D16) {
+    c->cycles -= 4;
+    return c->a[r] + sign_extend<2>(next_word(c));
+  } else if constexpr (M == D8X) {
+    c->cycles -= 6;
+    return c->a[r] + index_value(c, next_word(c));
+  } else if constexpr (M == ABSW) {
+    c->cycles -= 4;
+    return sign_extend<2>(next_word(c));
+  } else if constexpr (M == ABSL) {
+    c->cycles -= 8;
+    return next_long(c);
+  } else if constexpr (M == PCD16) {
+    c->cycles -= 4;
+    const uint32_t base = pc_relative_base(c);
+    return base + sign_extend<2>(next_word(c));
+  } else if constexpr (M == PCD8X) {
+    c->cycles -= 6;
+    const uint32_t base = pc_relative_base(c);
+    return base + index_value(c, next_word(c));
+  } else {
+    return 0;  // register and immediate modes: never installed here
+  }
+}
+
+// Reads a source operand (value masked to its size).
+template <int M, int S>
+inline uint32_t read_ea(Ctx* c, uint32_t r) {
+  if constexpr (M == DN) {
+    return c->d[r] & size_mask<S>;
+  } else if constexpr (M == AN) {
+    return c->a[r] & size_mask<S>;
+  } else if constexpr (M == IMM) {
+    if constexpr (S == 4) {
+      c->cycles -= 8;
+      return next_long(c);
+    } else {
+      c->cycles -= 4;
+      return next_word(c) & size_mask<S>;
+    }
+  } else if constexpr (M == PCD16 || M == PCD8X) {
+    return read_program<S>(c, ea_address<M, S>(c, r));
+  } else {
+    return read_mem<S>(c, ea_address<M, S>(c, r));
+  }
+}
+
+// ---------------------------------------------------------------- exceptions
+
+// Group 1 and 2 exception entry: stacks pc and SR, loads the vector. Cycles
+// are charged by the caller.
+void enter_exception(Ctx* c, uint32_t vector, uint32_t stacked_pc);
+void privilege_violation(Ctx* c);        // handler entered after the opcode
+void trap_exception(Ctx* c, uint32_t vector, int32_t cycles);  // stacks the next pc
+void illegal_instruction(Ctx* c, uint32_t op);
+void line_exception(Ctx* c, uint32_t op);
+// Takes the pending interrupt when it is not masked; after SR writes.
+void check_interrupt(Ctx* c);
+
+// ---------------------------------------------------------------- table building
+
+// Calls f.template operator()<I>() for I in [0, N).
+template <int N, typename F>
+inline void static_for(F&& f) {
+  [&]<int... I>(std::integer_sequence<int, I...>) { (f.template operator()<I>(), ...); }
+  (std::make_integer_sequence<int, N>{});
+}
+
+void install_alu(Handler* t);
+void install_shift_bit(Handler* t);
+void install_move(Handler* t);
+void install_flow(Handler* t);
+
+}  // namespace m68k

@@ -1,0 +1,84 @@
+// The run entry and the opcode table.
+#include "m68k/cpu/exceptions.h"
+
+namespace m68k {
+
+Handler opcode_table[65536];
+
+namespace {
+
+// Trace pending or trace on: the slow path of the loop.
+void traced_step(Ctx* c) {
+  if (c->state_flags & m68k_state_trace_pending) {
+    trace_exception(c);
+    return;
+  }
+  const bool traced = c->status_high & sr_trace;
+  const uint32_t op = next_word(c);
+  c->ir = op;
+  opcode_table[op](c, op);
+  if (traced && !(c->state_flags & m68k_state_stopped)) c->state_flags |= m68k_state_trace_pending;
+}
+
+inline void step(Ctx* c) {
+  if ((c->state_flags & m68k_state_trace_pending) | (c->status_high & sr_trace)) [[unlikely]] {
+    traced_step(c);
+    return;
+  }
+  const uint32_t op = next_word(c);
+  c->ir = op;
+  opcode_table[op](c, op);
+}
+
+// Runs instructions while the count is 0 or more; the first one regardless
+// when asked.
+void run(Ctx* c, bool first) {
+  for (;;) {
+    try {
+      if (first) {
+        first = false;
+        step(c);
+      }
+      while (c->cycles >= 0) step(c);
+      return;
+    } catch (const AddressFault& f) {
+      address_error(c, f);
+    }
+  }
+}
+
+void illegal(Ctx* c, uint32_t op) { illegal_instruction(c, op); }
+void line_a_f(Ctx* c, uint32_t op) { line_exception(c, op); }
+
+}  // namespace
+}  // namespace m68k
+
+void m68k_execute(m68k_cpu_context* c) {
+  using namespace m68k;
+  if (interrupt_ready(c)) {
+    take_interrupt(c);
+    run(c, false);
+  } else if (c->state_flags & m68k_state_stopped) {
+    c->cycles = 0;
+  } else if (c->state_flags & m68k_state_trace_pending) {
+    trace_exception(c);
+    run(c, false);
+  } else {
+    run(c, true);
+  }
+}
+
+void m68k_build_opcode_table() {
+  using namespace m68k;
+  static bool built = false;
+  if (built) return;
+  for (uint32_t op = 0; op < 65536; ++op) {
+    const uint32_t line = op >> 12;
+    opcode_table[op] = (line == 0xA || line == 0xF) ? &line_a_f : &illegal;
+  }
+  install_alu(opcode_table);
+  install_shift_bit(opcode_table);
+  install_move(opcode_table);
+  install_flow(opcode_table);
+  built = true;
+}

@@ -1,0 +1,241 @@
+// Handlers of program flow and system control: Bcc, BRA, BSR, DBcc, Scc,
+// JMP, JSR, RTS, RTR, RTE, TRAP, TRAPV, STOP, RESET, NOP, and the
+// immediate operations on CCR and SR.
+#include "m68k/cpu/cpu_core.h"
+#include "m68k/cpu/table_util.h"
+
+namespace m68k {
+namespace {
+
+inline void jump_checked(Ctx* c, uint32_t target) {
+  if (target & 1) [[unlikely]]
+    raise_address_error(c, target, access_jump);
+  jump_to(c, target);
+}
+
+// Moves the host pointer by an 8-bit displacement, staying in the region.
+inline void branch_short(Ctx* c, uint32_t disp) {
+  const uintptr_t next = c->pc + static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int8_t>(disp)));
+  if (disp & 1) [[unlikely]]
+    raise_address_error(c, pc_relative_base(c) + sign_extend<1>(disp),
+                        access_jump);
+  if (next < c->fetch_start || next >= c->fetch_limit) [[unlikely]] {
+    jump_to(c, pc_relative_base(c) + sign_extend<1>(disp));
+    return;
+  }
+  c->pc = next;
+}
+
+template <int CC>
+void bcc_short(Ctx* c, uint32_t op) {
+  if (condition(c, CC)) {
+    branch_short(c, op & 0xFF);
+    c->cycles -= 10;
+  } else {
+    c->cycles -= 8;
+  }
+}
+
+template <int CC>
+void bcc_word(Ctx* c, uint32_t) {
+  const uint32_t base = pc_relative_base(c);
+  const uint32_t disp = sign_extend<2>(next_word(c));
+  if (condition(c, CC)) {
+    jump_checked(c, base + disp);
+    c->cycles -= 10;
+  } else {
+    c->cycles -= 12;
+  }
+}
+
+void bsr_short(Ctx* c, uint32_t op) {
+  const uint32_t base = pc_relative_base(c);
+  const uint32_t target = base + sign_extend<1>(op);
+  push_long(c, pc_address(c));
+  if (target & 1) [[unlikely]]
+    raise_address_error(c, target, access_jump);
+  branch_short(c, op & 0xFF);
+  c->cycles -= 10;
+}
+
+void bsr_word(Ctx* c, uint32_t) {
+  const uint32_t base = pc_relative_base(c);
+  const uint32_t disp = sign_extend<2>(next_word(c));
+  push_long(c, pc_address(c));
+  jump_checked(c, base + disp);
+  c->cycles -= 10;
+}
+
+template <int CC>
+void dbcc(Ctx* c, uint32_t op) {
+  const uint32_t base = pc_relative_base(c);
+  const uint32_t disp = sign_extend<2>(next_word(c));
+  if (condition(c, CC)) {
+    c->cycles -= 12;
+    return;
+  }
+  const uint32_t r = op & 7;
+  const uint32_t count = (c->d[r] - 1) & 0xFFFF;
+  set_d<2>(c, r, count);
+  if (count != 0xFFFF) {
+    jump_checked(c, base + disp);
+    c->cycles -= 10;
+  } else {
+    c->cycles -= 14;
+  }
+}
+
+template <int CC, int M>
+void scc(Ctx* c, uint32_t op) {
+  const bool t = condition(c, CC);
+  if constexpr (M == DN) {
+    set_d<1>(c, op & 7, t ? 0xFF : 0);
+    c->cycles -= t ? 6 : 4;
+  } else {
+    const uint32_t a = ea_address<M, 1>(c, op & 7);
+    read_mem<1>(c, a);
+    write_mem<1>(c, a, t ? 0xFF : 0);
+    c->cycles -= 4;
+  }
+}
+
+template <int M>
+inline constexpr int32_t jump_time = (M == D8X || M == PCD8X) ? 8 : M == IND ? 8 : M == ABSL ? 4 : 6;
+
+template <int M>
+void jmp(Ctx* c, uint32_t op) {
+  const uint32_t target = ea_address<M, 4>(c, op & 7);
+  jump_checked(c, target);
+  c->cycles -= jump_time<M>;
+}
+
+template <int M>
+void jsr(Ctx* c, uint32_t op) {
+  const uint32_t target = ea_address<M, 4>(c, op & 7);
+  push_long(c, pc_address(c));
+  jump_checked(c, target);
+  c->cycles -= jump_time<M>;
+}
+
+void rts(Ctx* c, uint32_t) {
+  const uint32_t target = read_mem<4>(c, c->a[7]);
+  c->a[7] += 4;
+  jump_checked(c, target);
+  c->cycles -= 8;
+}
+
+void rtr(Ctx* c, uint32_t) {
+  const uint32_t ccr = read_mem<2>(c, c->a[7]);
+  const uint32_t target = read_mem<4>(c, c->a[7] + 2);
+  c->a[7] += 6;
+  set_ccr(c, ccr);
+  jump_checked(c, target);
+  c->cycles -= 8;
+}
+
+void rte(Ctx* c, uint32_t) {
+  if (!supervisor(c)) return privilege_violation(c);
+  const uint32_t sr = read_mem<2>(c, c->a[7]);
+  const uint32_t target = read_mem<4>(c, c->a[7] + 2);
+  c->a[7] += 6;
+  set_sr(c, sr);
+  jump_checked(c, target);
+  c->cycles -= 8;
+  check_interrupt(c);
+}
+
+void trap(Ctx* c, uint32_t op) { trap_exception(c, 32 + (op & 15), 34); }
+
+void trapv(Ctx* c, uint32_t) {
+  if (c->flags & flag_v) trap_exception(c, 7, 34);
+  else c->cycles -= 4;
+}
+
+void stop(Ctx* c, uint32_t) {
+  if (!supervisor(c)) return privilege_violation(c);
+  const uint32_t sr = next_word(c);
+  set_sr(c, sr);
+  c->state_flags |= m68k_state_stopped;
+  c->cycles = -4;
+}
+
+void reset(Ctx* c, uint32_t) {
+  if (!supervisor(c)) return privilege_violation(c);
+  if (c->reset_callback) c->reset_callback();
+  c->cycles -= 132;
+}
+
+void nop(Ctx* c, uint32_t) { c->cycles -= 4; }
+
+enum CcrOp : int { CCR_OR, CCR_AND, CCR_EOR };
+
+template <int Op>
+inline uint32_t apply(uint32_t v, uint32_t imm) {
+  if constexpr (Op == CCR_OR) return v | imm;
+  else if constexpr (Op == CCR_AND) return v & imm;
+  else return v ^ imm;
+}
+
+template <int Op>
+void ccr_immediate(Ctx* c, uint32_t) {
+  const uint32_t imm = next_word(c);
+  set_ccr(c, apply<Op>(get_ccr(c), imm & 0xFF));
+  c->cycles -= 20;
+}
+
+template <int Op>
+void sr_immediate(Ctx* c, uint32_t) {
+  if (!supervisor(c)) return privilege_violation(c);
+  const uint32_t imm = next_word(c);
+  set_sr(c, apply<Op>(get_sr(c), imm));
+  c->cycles -= 20;
+  check_interrupt(c);
+}
+
+inline constexpr auto bcc_short_table = handler_array<16>([]<int CC>() { return &bcc_short<CC>; });
+inline constexpr auto bcc_word_table = handler_array<16>([]<int CC>() { return &bcc_word<CC>; });
+inline constexpr auto dbcc_table = handler_array<16>([]<int CC>() { return &dbcc<CC>; });
+inline constexpr auto scc_table =
+    handler_array<16 * mode_count>([]<int I>() { return &scc<I / mode_count, I % mode_count>; });
+inline constexpr auto jmp_table = handler_array<mode_count>([]<int M>() { return &jmp<M>; });
+inline constexpr auto jsr_table = handler_array<mode_count>([]<int M>() { return &jsr<M>; });
+
+}  // namespace
+
+void install_flow(Handler* t) {
+  for (uint32_t op = 0x6000; op < 0x7000; ++op) {
+    const uint32_t cc = (op >> 8) & 15;
+    const bool word = (op & 0xFF) == 0;
+    if (cc == 1) t[op] = word ? &bsr_word : &bsr_short;
+    else t[op] = word ? bcc_word_table[cc] : bcc_short_table[cc];
+  }
+  for (uint32_t cc = 0; cc < 16; ++cc) {
+    for (uint32_t low = 0; low < 0x40; ++low) {
+      const int m = mode_of((low >> 3) & 7, low & 7);
+      if (is_data_alterable(m)) t[0x50C0 | (cc << 8) | low] = scc_table[cc * mode_count + m];
+    }
+    for (uint32_t r = 0; r < 8; ++r) t[0x50C8 | (cc << 8) | r] = dbcc_table[cc];
+  }
+  for (uint32_t low = 0; low < 0x40; ++low) {
+    const int m = mode_of((low >> 3) & 7, low & 7);
+    if (!is_control(m)) continue;
+    t[0x4EC0 | low] = jmp_table[m];
+    t[0x4E80 | low] = jsr_table[m];
+  }
+  for (uint32_t v = 0; v < 16; ++v) t[0x4E40 | v] = &trap;
+  t[0x4E70] = &reset;
+  t[0x4E71] = &nop;
+  t[0x4E72] = &stop;
+  t[0x4E73] = &rte;
+  t[0x4E75] = &rts;
+  t[0x4E76] = &trapv;
+  t[0x4E77] = &rtr;
+  t[0x003C] = &ccr_immediate<CCR_OR>;
+  t[0x023C] = &ccr_immediate<CCR_AND>;
+  t[0x0A3C] = &ccr_immediate<CCR_EOR>;
+  t[0x007C] = &sr_immediate<CCR_OR>;
+  t[0x027C] = &sr_immediate<CCR_AND>;
+  t[0x0A7C] = &sr_immediate<CCR_EOR>;
+}
+
+}  // namespace m68k

@@ -1,0 +1,234 @@
+// Handlers of the data movement instructions: MOVE, MOVEA, MOVEQ, MOVEM,
+// MOVEP, LEA, PEA, LINK, UNLK and the moves of SR, CCR and USP.
+#include "m68k/cpu/cpu_core.h"
+#include "m68k/cpu/table_util.h"
+
+namespace m68k {
+namespace {
+
+template <int S, int Ms, int Md>
+void move(Ctx* c, uint32_t op) {
+  const uint32_t v = read_ea<Ms, S>(c, op & 7);
+  const uint32_t rd = (op >> 9) & 7;
+  if constexpr (Md == DN) {
+    set_d<S>(c, rd, v);
+    c->flags = nz_flags<S>(v);
+  } else if constexpr (Md == AN) {
+    c->a[rd] = sign_extend<S>(v);
+  } else {
+    uint32_t a;
+    if constexpr (Md == PREDEC) {
+      a = c->a[rd] - an_step<S>(rd);
+      c->a[rd] = a;
+    } else {
+      a = ea_address<Md, S>(c, rd);
+    }
+    c->flags = nz_flags<S>(v);
+    write_mem<S>(c, a, v);
+  }
+  c->cycles -= 4;
+}
+
+void moveq(Ctx* c, uint32_t op) {
+  const uint32_t v = sign_extend<1>(op);
+  c->d[(op >> 9) & 7] = v;
+  c->flags = nz_flags<4>(v);
+  c->cycles -= 4;
+}
+
+template <int S, int M>
+void movem_to_memory(Ctx* c, uint32_t op) {
+  const uint32_t mask = next_word(c);
+  c->cycles -= 4;
+  const uint32_t r = op & 7;
+  if constexpr (M == PREDEC) {
+    uint32_t a = c->a[r];
+    for (int i = 0; i < 16; ++i) {
+      if (!(mask & (1u << i))) continue;
+      const int reg = 15 - i;
+      a -= S;
+      write_mem<S>(c, a, reg < 8 ? c->d[reg] : c->a[reg - 8]);
+    }
+    c->a[r] = a;
+  } else {
+    uint32_t a = ea_address<M, S>(c, r);
+    for (int i = 0; i < 16; ++i) {
+      if (!(mask & (1u << i))) continue;
+      write_mem<S>(c, a, i < 8 ? c->d[i] : c->a[i - 8]);
+      a += S;
+    }
+  }
+  c->cycles -= 4;
+}
+
+template <int S, int M>
+void movem_to_registers(Ctx* c, uint32_t op) {
+  const uint32_t mask = next_word(c);
+  c->cycles -= 4;
+  const uint32_t r = op & 7;
+  uint32_t a = M == POSTINC ? c->a[r] : ea_address<M, S>(c, r);
+  for (int i = 0; i < 16; ++i) {
+    if (!(mask & (1u << i))) continue;
+    uint32_t v;
+    if constexpr (is_pc_relative(M)) v = read_program<S>(c, a);
+    else v = read_mem<S>(c, a);
+    v = sign_extend<S>(v);
+    if (i < 8) c->d[i] = v;
+    else c->a[i - 8] = v;
+    a += S;
+  }
+  if constexpr (M == POSTINC) c->a[r] = a;
+  c->cycles -= 8;
+}
+
+template <int S, bool ToMemory>
+void movep(Ctx* c, uint32_t op) {
+  uint32_t a = ea_address<D16, 1>(c, op & 7);
+  const uint32_t rx = (op >> 9) & 7;
+  if constexpr (ToMemory) {
+    const uint32_t v = c->d[rx];
+    for (int shift = S * 8 - 8; shift >= 0; shift -= 8, a += 2) write_mem<1>(c, a, v >> shift);
+  } else {
+    uint32_t v = 0;
+    for (int i = 0; i < S; ++i, a += 2) v = (v << 8) | read_mem<1>(c, a);
+    set_d<S>(c, rx, v);
+  }
+  c->cycles -= 4;
+}
+
+template <int M>
+void lea(Ctx* c, uint32_t op) {
+  c->a[(op >> 9) & 7] = ea_address<M, 4>(c, op & 7);
+  c->cycles -= (M == D8X || M == PCD8X) ? 6 : 4;
+}
+
+template <int M>
+void pea(Ctx* c, uint32_t op) {
+  const uint32_t a = ea_address<M, 4>(c, op & 7);
+  push_long(c, a);
+  c->cycles -= (M == D8X || M == PCD8X) ? 6 : 4;
+}
+
+void link(Ctx* c, uint32_t op) {
+  const uint32_t r = op & 7;
+  const uint32_t disp = sign_extend<2>(next_word(c));
+  c->cycles -= 4;
+  push_long(c, c->a[r]);
+  c->a[r] = c->a[7];
+  c->a[7] += disp;
+  c->cycles -= 4;
+}
+
+void unlk(Ctx* c, uint32_t op) {
+  const uint32_t r = op & 7;
+  c->a[7] = c->a[r];
+  const uint32_t v = read_mem<4>(c, c->a[7]);
+  c->a[7] += 4;
+  c->a[r] = v;
+  c->cycles -= 4;
+}
+
+template <bool ToUsp>
+void move_usp(Ctx* c, uint32_t op) {
+  if (!supervisor(c)) return privilege_violation(c);
+  if constexpr (ToUsp) c->other_sp = c->a[op & 7];
+  else c->a[op & 7] = c->other_sp;
+  c->cycles -= 4;
+}
+
+template <int M>
+void move_from_sr(Ctx* c, uint32_t op) {
+  if constexpr (M == DN) {
+    set_d<2>(c, op & 7, get_sr(c));
+    c->cycles -= 6;
+  } else {
+    const uint32_t a = ea_address<M, 2>(c, op & 7);
+    read_mem<2>(c, a);
+    write_mem<2>(c, a, get_sr(c));
+    c->cycles -= 4;
+  }
+}
+
+template <int M>
+void move_to_ccr(Ctx* c, uint32_t op) {
+  set_ccr(c, read_ea<M, 2>(c, op & 7));
+  c->cycles -= 8;
+}
+
+template <int M>
+void move_to_sr(Ctx* c, uint32_t op) {
+  if (!supervisor(c)) return privilege_violation(c);
+  set_sr(c, read_ea<M, 2>(c, op & 7));
+  c->cycles -= 8;
+  check_interrupt(c);
+}
+
+template <int S>
+inline constexpr auto move_table = handler_array<mode_count * mode_count>([]<int I>() {
+  return &move<S, I % mode_count, I / mode_count>;
+});
+template <int S>
+inline constexpr auto movem_store_table = handler_array<mode_count>([]<int M>() { return &movem_to_memory<S, M>; });
+template <int S>
+inline constexpr auto movem_load_table = handler_array<mode_count>([]<int M>() { return &movem_to_registers<S, M>; });
+inline constexpr auto lea_table = handler_array<mode_count>([]<int M>() { return &lea<M>; });
+inline constexpr auto pea_table = handler_array<mode_count>([]<int M>() { return &pea<M>; });
+inline constexpr auto from_sr_table = handler_array<mode_count>([]<int M>() { return &move_from_sr<M>; });
+inline constexpr auto to_ccr_table = handler_array<mode_count>([]<int M>() { return &move_to_ccr<M>; });
+inline constexpr auto to_sr_table = handler_array<mode_count>([]<int M>() { return &move_to_sr<M>; });
+
+}  // namespace
+
+void install_move(Handler* t) {
+  for (uint32_t op = 0x1000; op < 0x4000; ++op) {
+    const int size_field = op >> 12;
+    const int ms = mode_of((op >> 3) & 7, op & 7);
+    const int md = mode_of((op >> 6) & 7, (op >> 9) & 7);
+    if (ms < 0 || md < 0 || md > ABSL) continue;
+    if (size_field == 1) {
+      if (ms == AN || md == AN) continue;
+      t[op] = move_table<1>[md * mode_count + ms];
+    } else {
+      t[op] = size_field == 3 ? move_table<2>[md * mode_count + ms] : move_table<4>[md * mode_count + ms];
+    }
+  }
+  for (uint32_t op = 0x7000; op < 0x8000; ++op)
+    if (!(op & 0x100)) t[op] = &moveq;
+
+  for (uint32_t low = 0; low < 0x40; ++low) {
+    const int m = mode_of((low >> 3) & 7, low & 7);
+    if (m < 0) continue;
+    if ((is_control(m) && !is_pc_relative(m)) || m == PREDEC) {
+      t[0x4880 | low] = movem_store_table<2>[m];
+      t[0x48C0 | low] = movem_store_table<4>[m];
+    }
+    if (is_control(m) || m == POSTINC) {
+      t[0x4C80 | low] = movem_load_table<2>[m];
+      t[0x4CC0 | low] = movem_load_table<4>[m];
+    }
+    if (is_control(m)) {
+      for (uint32_t rx = 0; rx < 8; ++rx) t[0x41C0 | (rx << 9) | low] = lea_table[m];
+      t[0x4840 | low] = pea_table[m];
+    }
+    if (is_data_alterable(m)) t[0x40C0 | low] = from_sr_table[m];
+    if (is_data(m)) {
+      t[0x44C0 | low] = to_ccr_table[m];
+      t[0x46C0 | low] = to_sr_table[m];
+    }
+  }
+  for (uint32_t r = 0; r < 8; ++r) {
+    for (uint32_t rx = 0; rx < 8; ++rx) {
+      const uint32_t base = 0x0108 | (rx << 9) | r;
+      t[base] = &movep<2, false>;
+      t[base | 0x40] = &movep<4, false>;
+      t[base | 0x80] = &movep<2, true>;
+      t[base | 0xC0] = &movep<4, true>;
+    }
+    t[0x4E50 | r] = &link;
+    t[0x4E58 | r] = &unlk;
+    t[0x4E60 | r] = &move_usp<true>;
+    t[0x4E68 | r] = &move_usp<false>;
+  }
+}
+
+}  // namespace m68k

@@ -1,0 +1,187 @@
+// Handlers of the shifts and rotates (ASd, LSd, ROXd, ROd) and the single
+// bit instructions (BTST, BCHG, BCLR, BSET).
+#include "m68k/cpu/cpu_core.h"
+#include "m68k/cpu/table_util.h"
+
+namespace m68k {
+namespace {
+
+enum ShiftType : int { SH_AS, SH_LS, SH_ROX, SH_RO };
+
+// Shifts v (masked to S) by n (0-63) and sets the flags.
+template <int Type, bool Left, int S>
+inline uint32_t shift(Ctx* c, uint32_t v, uint32_t n) {
+  constexpr uint32_t bits = size_bits<S>;
+  constexpr uint64_t mask = size_mask<S>;
+  constexpr uint32_t msb = size_msb<S>;
+  uint32_t r = v;
+  bool carry = false, overflow = false;
+  if (n == 0) {
+    uint8_t f = nz_flags<S>(v);
+    if (Type == SH_ROX && get_x(c)) f |= flag_c;
+    c->flags = f;
+    return v;
+  }
+  if constexpr (Type == SH_AS || Type == SH_LS) {
+    if constexpr (Left) {
+      r = n >= bits ? 0u : static_cast<uint32_t>((static_cast<uint64_t>(v) << n) & mask);
+      carry = n <= bits && ((static_cast<uint64_t>(v) >> (bits - n)) & 1);
+      if constexpr (Type == SH_AS) {
+        if (n >= bits) {
+          overflow = v != 0;
+        } else {
+          const uint64_t top = ((uint64_t{1} << (n + 1)) - 1) << (bits - n - 1);
+          const uint64_t t = v & top;
+          overflow = t != 0 && t != top;
+        }
+      }
+    } else {
+      if constexpr (Type == SH_AS) {
+        const bool sign = v & msb;
+        if (n >= bits) {
+          r = sign ? static_cast<uint32_t>(mask) : 0u;
+          carry = sign;
+        } else {
+          const int64_t sv = static_cast<int32_t>(sign_extend<S>(v));
+          r = static_cast<uint32_t>(static_cast<uint64_t>(sv >> n) & mask);
+          carry = (v >> (n - 1)) & 1;
+        }
+      } else {
+        r = n >= bits ? 0u : v >> n;
+        carry = n <= bits && ((v >> (n - 1)) & 1);
+      }
+    }
+    set_x(c, carry);
+  } else if constexpr (Type == SH_RO) {
+    const uint32_t k = n & (bits - 1);
+    if (k == 0) r = v;
+    else if constexpr (Left) r = static_cast<uint32_t>(((static_cast<uint64_t>(v) << k) | (v >> (bits - k))) & mask);
+    else r = static_cast<uint32_t>(((v >> k) | (static_cast<uint64_t>(v) << (bits - k))) & mask);
+    carry = Left ? (r & 1) : (r & msb);
+  } else {
+    const uint32_t width = bits + 1;
+    uint32_t k = n % width;
+    if constexpr (!Left) k = (width - k) % width;
+    const uint64_t wmask = (uint64_t{1} << width) - 1;
+    uint64_t w = (static_cast<uint64_t>(get_x(c) ? 1 : 0) << bits) | v;
+    if (k) w = ((w << k) | (w >> (width - k))) & wmask;
+    r = static_cast<uint32_t>(w & mask);
+    carry = (w >> bits) & 1;
+    set_x(c, carry);
+  }
+  c->flags = static_cast<uint8_t>(nz_flags<S>(r) | (carry ? flag_c : 0) | (overflow ? flag_v : 0));
+  return r;
+}
+
+template <int Type, bool Left, int S, bool RegisterCount>
+void shift_register(Ctx* c, uint32_t op) {
+  const uint32_t rx = (op >> 9) & 7, ry = op & 7;
+  const uint32_t n = RegisterCount ? (c->d[rx] & 63) : ((rx - 1) & 7) + 1;
+  set_d<S>(c, ry, shift<Type, Left, S>(c, c->d[ry] & size_mask<S>, n));
+  c->cycles -= (S == 4 ? 8 : 6) + 2 * static_cast<int32_t>(n);
+}
+
+template <int Type, bool Left, int M>
+void shift_memory(Ctx* c, uint32_t op) {
+  const uint32_t a = ea_address<M, 2>(c, op & 7);
+  const uint32_t v = read_mem<2>(c, a);
+  write_mem<2>(c, a, shift<Type, Left, 2>(c, v, 1));
+  c->cycles -= 4;
+}
+
+enum BitOp : int { B_TST, B_CHG, B_CLR, B_SET };
+
+template <int Op>
+inline uint32_t bit_apply(Ctx* c, uint32_t v, uint32_t bit) {
+  const uint32_t m = 1u << bit;
+  c->flags = static_cast<uint8_t>((c->flags & ~flag_z) | ((v & m) ? 0 : flag_z));
+  if constexpr (Op == B_CHG) return v ^ m;
+  else if constexpr (Op == B_CLR) return v & ~m;
+  else if constexpr (Op == B_SET) return v | m;
+  else return v;
+}
+
+template <int Op, bool Static, int M>
+void bit_op(Ctx* c, uint32_t op) {
+  uint32_t bit;
+  if constexpr (Static) bit = read_ea<IMM, 1>(c, 0);
+  else bit = c->d[(op >> 9) & 7];
+  const uint32_t ry = op & 7;
+  if constexpr (M == DN) {
+    bit &= 31;
+    const uint32_t r = bit_apply<Op>(c, c->d[ry], bit);
+    if constexpr (Op != B_TST) c->d[ry] = r;
+    int32_t t;
+    if constexpr (Op == B_TST) t = 6;
+    else if constexpr (Op == B_CLR) t = bit < 16 ? 8 : 10;
+    else t = bit < 16 ? 6 : 8;
+    c->cycles -= t;
+  } else if constexpr (Op == B_TST) {
+    bit_apply<Op>(c, read_ea<M, 1>(c, ry), bit & 7);
+    c->cycles -= 4;
+  } else {
+    const uint32_t a = ea_address<M, 1>(c, ry);
+    const uint32_t v = read_mem<1>(c, a);
+    write_mem<1>(c, a, bit_apply<Op>(c, v, bit & 7));
+    c->cycles -= 4;
+  }
+}
+
+template <int Type, bool Left>
+inline constexpr auto shift_memory_table = handler_array<mode_count>([]<int M>() { return &shift_memory<Type, Left, M>; });
+template <int Op, bool Static>
+inline constexpr auto bit_table = handler_array<mode_count>([]<int M>() { return &bit_op<Op, Static, M>; });
+
+// Register shifts indexed by (type, left, size, register count).
+inline constexpr auto shift_register_table = handler_array<48>([]<int I>() {
+  constexpr int type = I & 3;
+  constexpr bool left = (I >> 2) & 1;
+  constexpr int size = 1 << ((I >> 3) % 3);
+  constexpr bool reg = I / 24;
+  return &shift_register<type, left, size, reg>;
+});
+
+template <int Type>
+void install_shift_memory(Handler* t) {
+  for (uint32_t low = 0; low < 0x40; ++low) {
+    const int m = mode_of((low >> 3) & 7, low & 7);
+    if (!is_memory_alterable(m)) continue;
+    t[0xE0C0 | (Type << 9) | low] = shift_memory_table<Type, false>[m];
+    t[0xE1C0 | (Type << 9) | low] = shift_memory_table<Type, true>[m];
+  }
+}
+
+template <int Op>
+void install_bit(Handler* t) {
+  for (uint32_t low = 0; low < 0x40; ++low) {
+    const int m = mode_of((low >> 3) & 7, low & 7);
+    const bool dynamic_ok = Op == B_TST ? is_data(m) : is_data_alterable(m);
+    const bool static_ok = Op == B_TST ? (is_data(m) && m != IMM) : is_data_alterable(m);
+    if (static_ok) t[0x0800 | (Op << 6) | low] = bit_table<Op, true>[m];
+    if (!dynamic_ok) continue;
+    for (uint32_t rx = 0; rx < 8; ++rx) t[0x0100 | (rx << 9) | (Op << 6) | low] = bit_table<Op, false>[m];
+  }
+}
+
+}  // namespace
+
+void install_shift_bit(Handler* t) {
+  for (uint32_t op = 0xE000; op < 0x10000; ++op) {
+    const uint32_t sz = (op >> 6) & 3;
+    if (sz == 3) continue;
+    const uint32_t type = (op >> 3) & 3;
+    const uint32_t left = (op >> 8) & 1;
+    const uint32_t reg = (op >> 5) & 1;
+    t[op] = shift_register_table[type | (left << 2) | (sz << 3) | (reg * 24)];
+  }
+  install_shift_memory<SH_AS>(t);
+  install_shift_memory<SH_LS>(t);
+  install_shift_memory<SH_ROX>(t);
+  install_shift_memory<SH_RO>(t);
+  install_bit<B_TST>(t);
+  install_bit<B_CHG>(t);
+  install_bit<B_CLR>(t);
+  install_bit<B_SET>(t);
+}
+
+}  // namespace m68k
