@@ -47,6 +47,9 @@ uintptr_t MyCheckPc(uintptr_t pc) {
     if (a >= r.first && a < r.end) {
       const uintptr_t base = r.host() - r.first;
       m68k_context.mem_base = static_cast<intptr_t>(base);
+      // Sequential fetch may run to the region's end without a new check.
+      m68k_context.fetch_start = base + r.first;
+      m68k_context.fetch_limit = base + r.end;
       return base + a;
     }
   }

@@ -82,6 +82,10 @@ TEST_F(BindingTest, CheckPcRegions) {
       const uintptr_t p = MyCheckPc(static_cast<uintptr_t>(previous) + c.address);
       EXPECT_EQ(m68k_context.mem_base, static_cast<intptr_t>(c.buffer - c.base));
       EXPECT_EQ(p, c.buffer + ((c.address & 0xFFFFFF) - c.base));
+      const uint32_t region_size = c.base == 0xF03000 ? 0x1000 : c.base == 0xF1B000 ? 0x2000
+                                   : c.base == 0x800000 ? 0x400000 : 0x200000;
+      EXPECT_EQ(m68k_context.fetch_start, c.buffer);
+      EXPECT_EQ(m68k_context.fetch_limit, c.buffer + region_size);
     }
   }
 }

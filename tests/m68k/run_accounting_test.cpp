@@ -105,14 +105,14 @@ TEST_F(RunAccountingTest, MaskedPostWaitsForTheMaskToDrop) {
 }
 
 TEST_F(RunAccountingTest, MaskDroppedByTheLastInstructionOfARun) {
-  put_words(entry + 40, {0x46FC, 0x2000});
+  put_words(entry + 20, {0x46FC, 0x2000});
   m68k_context.status_high = 0x22;
   m68k_request_irq(2, 64);
   run(41);  // ten NOPs leave 1 cycle: the MOVE runs and ends the run
-  EXPECT_EQ(pc(), entry + 44);
+  EXPECT_EQ(pc(), entry + 24);
   EXPECT_EQ(m68k_context.irq, 2);
   EXPECT_EQ(run(1), 44u);  // taken at the start of the next run
-  EXPECT_EQ(bus_read32(0x1000 - 4), entry + 44);
+  EXPECT_EQ(bus_read32(0x1000 - 4), entry + 24);
   EXPECT_EQ(pc(), handler);
 }
 

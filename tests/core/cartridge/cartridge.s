@@ -3,6 +3,7 @@
 | mirror, then counts in RAM for as long as it runs.
 	.text
 	.org	0x2000
+	.globl	start
 start:
 	lea	0x100000, %sp
 	lea	0x1000, %a0
