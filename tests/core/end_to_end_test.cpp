@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,9 +26,26 @@ void recording_renderer(const second_arm_view& view) {
   if (first_picture.empty()) first_picture.assign(view.output, view.output + 320 * 240);
 }
 
+// Replaces every "(0x...)" and "((nil))" by "(P)".
 std::string mask(const std::string& text) {
-  static const std::regex pointer("\\((0x[0-9a-f]+|\\(nil\\))\\)");
-  return std::regex_replace(text, pointer, "(P)");
+  std::string masked;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = std::string::npos;
+    if (text.compare(i, 7, "((nil))") == 0) {
+      end = i + 7;
+    } else if (text.compare(i, 3, "(0x") == 0) {
+      std::size_t j = i + 3;
+      while (j < text.size() && std::isxdigit(static_cast<unsigned char>(text[j]))) ++j;
+      if (j > i + 3 && j < text.size() && text[j] == ')') end = j + 1;
+    }
+    if (end == std::string::npos) {
+      masked += text[i++];
+    } else {
+      masked += "(P)";
+      i = end;
+    }
+  }
+  return masked;
 }
 
 const std::string startup_text =
