@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -141,9 +140,9 @@ TEST_F(PlatformTest, FramebufferFailures) {
       {device_fault::fb0_info_refused, "Error reading fixed information.\n"},
       {device_fault::fb1_info_refused, fb0_ok + "Error reading fixed information.\n"},
       {device_fault::fb0_map_fails,
-       std::regex_replace(fb0_report, std::regex("0x3101000"), "0x3101002") +
+       replace_all(fb0_report, "0x3101000", "0x3101002") +
            "mmap fb0: got (0xffffffffffffffff)\nmmap failed!\n"},
-      {device_fault::fb1_map_fails, fb0_ok + std::regex_replace(fb1_report, std::regex("0x3127000"), "0x3127002") +
+      {device_fault::fb1_map_fails, fb0_ok + replace_all(fb1_report, "0x3127000", "0x3127002") +
                                         "mmap fb1: got (0xffffffffffffffff)\nmmap failed!\n"},
   };
   for (const framebuffer_failure& c : cases) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "platform/platform.h"
@@ -27,9 +26,23 @@ inline void forget_platform_state() {
 
 // Replaces the host addresses that mappings report ("got (0x...)") by ADDR;
 // the failure value stays.
-inline std::string mask_addresses(const std::string& text) {
-  static const std::regex address("got \\(0x(?!f{16}\\))[0-9a-f]+\\)");
-  return std::regex_replace(text, address, "got (ADDR)");
+inline std::string mask_addresses(std::string text) {
+  const std::string mark = "got (0x";
+  for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+    const std::size_t first = at + mark.size();
+    const std::size_t end = text.find(')', first);
+    if (end == std::string::npos) break;
+    if (text.compare(first, end - first, "ffffffffffffffff") != 0) text.replace(at, end - at, "got (ADDR");
+  }
+  return text;
+}
+
+// The text with every `from` replaced by `to`.
+inline std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
 }
 
 // A file in the tests' output folder (kept after the run).
