@@ -52,8 +52,9 @@ constexpr uint32_t ram_map_size = ram_size;
 constexpr off_t ram_physical_address = 0x2200000;
 
 void point_ram_ranges_at(uint8_t* ram) {
-  read16_ranges[0].host = ram;
-  read16_ranges[11].host = ram;
+  for (read16_range& r : read16_ranges) {
+    if (r.first == 0x000000 || r.first == 0x200000) r.host = ram;
+  }
 }
 
 }  // namespace
@@ -61,6 +62,8 @@ void point_ram_ranges_at(uint8_t* ram) {
 std::array<read16_range, read16_range_count> read16_ranges = {{
     {0x000000, 0x200000, nullptr, nullptr},
     {0xF03000, 0xF04000, nullptr, gpu_local_ram},
+    // Ahead of Tom's catch-all range, which would otherwise hide it.
+    {0xF0B000, 0xF0C000, nullptr, gpu_local_ram},
     {0xF1B000, 0xF1D000, nullptr, dsp_local_ram},
     {0x800000, 0xE00000, nullptr, jaguar_rom},
     {0xF1A100, 0xF1A120, JerryDspRegRead, nullptr},
@@ -71,7 +74,6 @@ std::array<read16_range, read16_range_count> read16_ranges = {{
     {0xF10000, 0xF20000, JerryRegRead, nullptr},
     {0xDFFF00, 0xE00000, CD_read, nullptr},
     {0x200000, 0x400000, nullptr, nullptr},
-    {0xF0B000, 0xF0C000, nullptr, gpu_local_ram},
     {0xFFFFFFFF, 0, nullptr, nullptr},
 }};
 

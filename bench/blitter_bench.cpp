@@ -1,0 +1,70 @@
+// 320 x 240 16-bit blitter commands as the game issues them: a phrase-mode
+// pattern fill and a phrase-mode copy between two screens.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "blitter/blitter.h"
+#include "core/console.h"
+#include "core/memory.h"
+
+namespace {
+
+constexpr uint32_t width_320 = 0x4200;
+constexpr uint32_t sixteen_bits = 4u << 3;
+constexpr uint16_t screen_width = 320;
+constexpr uint16_t screen_height = 240;
+constexpr uint32_t screen_a = 0x080000;
+constexpr uint32_t screen_b = 0x100000;
+
+void write32(uint32_t address, uint32_t value) {
+  BlitterRegWrite(address, value >> 16);
+  BlitterRegWrite(address + 2, value & 0xFFFF);
+}
+
+void set_up() {
+  static std::vector<uint8_t> ram(ram_size);
+  jaguar_ram = ram.data();
+  initialise_blitter();
+  profiler_init();
+}
+
+// Programs a full-screen rectangle and starts it.
+void screen_command(uint32_t cmd) {
+  write32(0xF02200, screen_a);                                   // A1_BASE
+  write32(0xF02204, sixteen_bits | width_320);                  // A1_FLAGS: phrase mode
+  write32(0xF0220C, 0);                                          // A1_PIXEL
+  write32(0xF02210, static_cast<uint32_t>(1) << 16 | static_cast<uint16_t>(-screen_width));  // A1_STEP
+  write32(0xF02224, screen_b);                                   // A2_BASE
+  write32(0xF02228, sixteen_bits | width_320);                  // A2_FLAGS
+  write32(0xF02230, 0);                                          // A2_PIXEL
+  write32(0xF02234, static_cast<uint32_t>(1) << 16 | static_cast<uint16_t>(-screen_width));  // A2_STEP
+  write32(0xF0223C, static_cast<uint32_t>(screen_height) << 16 | screen_width);            // B_COUNT
+  write32(0xF02238, cmd);                                        // B_CMD: starts the command
+}
+
+constexpr uint32_t lfu_s = 12u << 21;
+
+void BM_Fill320x240(benchmark::State& state) {
+  set_up();
+  write32(0xF02268, 0x12345678);
+  write32(0xF0226C, 0x9ABCDEF0);
+  for (auto _ : state) {
+    screen_command(PATDSEL | UPDA1);
+    benchmark::DoNotOptimize(jaguar_ram[screen_a]);
+  }
+  state.SetItemsProcessed(state.iterations() * screen_width * screen_height);
+}
+BENCHMARK(BM_Fill320x240);
+
+void BM_Copy320x240(benchmark::State& state) {
+  set_up();
+  for (auto _ : state) {
+    screen_command(SRCEN | UPDA1 | UPDA2 | lfu_s);
+    benchmark::DoNotOptimize(jaguar_ram[screen_a]);
+  }
+  state.SetItemsProcessed(state.iterations() * screen_width * screen_height);
+}
+BENCHMARK(BM_Copy320x240);
+
+}  // namespace

@@ -1,0 +1,67 @@
+// Arithmetic and address translation shared by the blitter's loops and
+// diagnostics.
+#pragma once
+
+#include <cstdint>
+
+#include "blitter/blitter.h"
+#include "core/memory.h"
+
+namespace blitter_detail {
+
+// B_IINC as a signed 24-bit value: bits 23-16 a signed integer part.
+inline int32_t iinc_value(uint32_t iinc) {
+  const int32_t integer = static_cast<int8_t>(static_cast<uint8_t>(iinc >> 16));
+  return integer * 65536 + static_cast<int32_t>(iinc & 0xFFFF);
+}
+
+// Adds a signed amount to an intensity register, clamped to 0..0xFFFFFF.
+inline uint32_t add_intensity(uint32_t intensity, int32_t amount) {
+  const int64_t v = static_cast<int64_t>(static_cast<int32_t>(intensity)) + amount;
+  if (v > 0xFFFFFF) return 0xFFFFFF;
+  if (v < 0) return 0;
+  return static_cast<uint32_t>(v);
+}
+
+// Low byte plus the signed integer byte of B_IINC, clamped; high byte kept.
+inline uint16_t shade_pixel(uint16_t pixel, uint32_t iinc) {
+  int32_t s = (pixel & 0xFF) + static_cast<int8_t>(static_cast<uint8_t>(iinc >> 16));
+  if (s < 0) s = 0;
+  if (s > 255) s = 255;
+  return static_cast<uint16_t>((pixel & 0xFF00) | static_cast<uint32_t>(s));
+}
+
+// A bus address reduced to a host copy. Word k of an access lives at
+// (offset + 2k) & mask, so an access at a copy's last words wraps inside it.
+struct host_window {
+  uint8_t* base;
+  uint32_t offset;
+  uint32_t mask;
+
+  uint16_t load(uint32_t k) const { return load_host_word(base, (offset + 2 * k) & mask); }
+  void store(uint32_t k, uint16_t word) const { store_host_word(base, (offset + 2 * k) & mask, word); }
+};
+
+// The memory the blitter reaches: main RAM (not its mirror), the first 2 MB
+// of the ROM copy and the GPU local RAM in both windows.
+inline bool translate(uint32_t address, host_window& window) {
+  if (address < 0x200000) {
+    window = {jaguar_ram, address & ~1u, ram_size - 1};
+    return true;
+  }
+  if (address - 0x800000u < 0x200000u) {
+    window = {jaguar_rom, (address - 0x800000u) & ~1u, rom_buffer_size - 1};
+    return true;
+  }
+  if (address - 0xF03000u < gpu_local_ram_size) {
+    window = {gpu_local_ram, (address - 0xF03000u) & ~1u, gpu_local_ram_size - 1};
+    return true;
+  }
+  if (address - 0xF0B000u < gpu_local_ram_size) {
+    window = {gpu_local_ram, (address - 0xF0B000u) & ~1u, gpu_local_ram_size - 1};
+    return true;
+  }
+  return false;
+}
+
+}  // namespace blitter_detail
