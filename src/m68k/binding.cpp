@@ -7,6 +7,7 @@
 
 #include "core/memory.h"
 #include "m68k/m68k.h"
+#include "risc/risc.h"
 
 m68k_cpu_context m68k_context;
 uint32_t m68k_cycle_total;
@@ -150,11 +151,7 @@ uint32_t m68k_debug_peek() { return 0; }
 void m68k_debug_step() {}
 void m68k_debug_continue() {}
 
-// Empties the 16 text lines of a RISC debugger record: a first word, the
-// start address and the PC, then lines of {u32 address; 128 characters}.
-void m68k_debug_dump(void* record) {
-  constexpr std::size_t first_line = 12;
-  constexpr std::size_t line_size = 4 + 128;
-  auto* bytes = static_cast<unsigned char*>(record);
-  for (std::size_t i = 0; i < 16; ++i) bytes[first_line + i * line_size + 4] = 0;
+// Empties the 16 text lines of a RISC debugger record.
+void m68k_debug_dump(risc_debug_record* record) {
+  for (std::size_t i = 0; i < 16; ++i) record->lines[i].text[0] = 0;
 }

@@ -5,6 +5,8 @@
 
 #include "m68k/cpu/m68k_cpu.h"
 
+struct risc_debug_record;
+
 extern m68k_cpu_context m68k_context;
 extern uint32_t m68k_cycle_total;
 extern uint32_t m68k_irq_vectors[8];
@@ -33,4 +35,4 @@ uint32_t m68k_debug_read_register();
 uint32_t m68k_debug_peek();
 void m68k_debug_step();
 void m68k_debug_continue();
-void m68k_debug_dump(void* record);
+void m68k_debug_dump(risc_debug_record* record);

@@ -6,6 +6,7 @@
 
 #include "core/memory.h"
 #include "m68k/m68k.h"
+#include "risc/risc.h"
 
 namespace {
 
@@ -191,15 +192,15 @@ TEST_F(BindingTest, CycleTotal) {
 }
 
 TEST(BindingStubs, DumpEmptiesSixteenTextLines) {
-  std::vector<unsigned char> record(12 + 17 * 132 + 64, 'x');
-  m68k_debug_dump(record.data());
+  risc_debug_record record;
+  std::memset(&record, 'x', sizeof record);
+  m68k_debug_dump(&record);
   for (std::size_t i = 0; i < 17; ++i) {
-    const std::size_t line = 12 + i * 132;
-    EXPECT_EQ(record[line + 4], i < 16 ? 0 : 'x') << i;
-    EXPECT_EQ(record[line], 'x');
-    EXPECT_EQ(record[line + 5], 'x');
+    EXPECT_EQ(record.lines[i].text[0], i < 16 ? 0 : 'x') << i;
+    EXPECT_EQ(record.lines[i].text[1], 'x');
+    EXPECT_EQ(record.lines[i].address, 0x78787878u);
   }
-  EXPECT_EQ(record[0], 'x');
+  EXPECT_EQ(record.start_address, 0x78787878u);
   EXPECT_EQ(m68k_debug_read_register(), 0u);
   EXPECT_EQ(m68k_debug_peek(), 0u);
 }

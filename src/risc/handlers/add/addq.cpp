@@ -1,0 +1,18 @@
+// ADDQ #q,Rd: Rd += q (1 to 32) with carry out of bit 31.
+#include "risc/risc_family.h"
+
+namespace {
+
+template <uint32_t N, uint32_t D>
+inline void addq_rule(JagRISCState* s) {
+  constexpr uint32_t q = jagrisc::quick_count(N);
+  const uint32_t d = s->regs[D];
+  const uint32_t r = d + q;
+  s->c_flag = d > ~q;
+  jagrisc::set_zn(s, r);
+  s->regs[D] = r;
+}
+
+}  // namespace
+
+JAGRISC_FAMILY(2, ADDQ, n, r, addq_rule)

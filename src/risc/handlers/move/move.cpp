@@ -1,0 +1,20 @@
+// MOVE Rs,Rd with its look-ahead: a following LOADB, LOADW or LOAD (Rn) into
+// Rs runs first, inside this step, and Rd receives the loaded value.
+#include "risc/risc_family.h"
+
+namespace {
+
+template <uint32_t S, uint32_t D>
+inline void move_rule(JagRISCState* s) {
+  const uint32_t next = JagRISC_FetchWord(s, s->pc) & 0xFC1F;
+  if (next == (0x9C00 | S) || next == (0xA000 | S) || next == (0xA400 | S)) {
+    const uint32_t ir = s->ir;
+    JagRISC_Run(s, 1);
+    s->ir = ir;
+  }
+  if constexpr (S != D) s->regs[D] = s->regs[S];
+}
+
+}  // namespace
+
+JAGRISC_FAMILY(34, MOVE, r, r, move_rule)

@@ -1,0 +1,26 @@
+// SUBC Rs,Rd: Rd = Rd - Rs + carry; carry = borrow of Rd - Rs alone.
+#include "risc/risc_family.h"
+
+namespace {
+
+template <uint32_t S, uint32_t D>
+inline void subc_rule(JagRISCState* s) {
+  if constexpr (S == D) {
+    const uint8_t c = s->c_flag;
+    s->c_flag = 0;
+    s->z_flag = c == 0;
+    s->n_flag = 0;
+    s->regs[D] = c;
+  } else {
+    const uint32_t d = s->regs[D];
+    const uint32_t src = s->regs[S];
+    const uint32_t r = d - src + s->c_flag;
+    s->c_flag = d < src;
+    jagrisc::set_zn(s, r);
+    s->regs[D] = r;
+  }
+}
+
+}  // namespace
+
+JAGRISC_FAMILY(5, SUBC, r, r, subc_rule)

@@ -1,0 +1,36 @@
+// JR cc,n: delayed relative jump; offset -2 carries the idle-loop detector.
+#include "risc/risc_family.h"
+
+namespace {
+
+// X of an idle loop only tests registers: AND or OR of a register with
+// itself, CMP, CMPQ.
+inline bool is_loop_test(uint32_t x) {
+  const uint32_t op = x & 0xFC00;
+  if (op == 0x7800 || op == 0x7C00) return true;
+  return (op == 0x2400 || op == 0x2800) && ((x >> 5) & 31) == (x & 31);
+}
+
+template <uint32_t F1, uint32_t CC>
+inline void jr_rule(JagRISCState* s) {
+  if (!jagrisc::condition_holds<CC>(s)) return;
+  if constexpr (F1 == 30) {
+    const bool sleep = s->last_jr_pc == s->pc && JagRISC_FetchWord(s, s->pc) == 0xE400 &&
+                       is_loop_test(JagRISC_FetchWord(s, s->pc - 4));
+    s->last_jr_pc = s->pc;
+    JagRISC_Run(s, 1);
+    s->pc -= 6;
+    if (sleep) {
+      s->spinlock = 1;
+      s->ctrl |= risc_ctrl_break;
+    }
+  } else {
+    s->last_jr_pc = s->pc;
+    JagRISC_Run(s, 1);
+    s->pc += static_cast<uint32_t>(2 * jagrisc::signed_field(F1) - 2);
+  }
+}
+
+}  // namespace
+
+JAGRISC_FAMILY(53, JR, n, c, jr_rule)

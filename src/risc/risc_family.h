@@ -1,0 +1,119 @@
+// Instruction families: one rule per opcode, expanded into 1,024 handlers.
+//
+// Adding a family:
+//  1. Create src/risc/handlers/<group>/ with one source file per family and a
+//     CMakeLists.txt that registers each file with the families it defines:
+//         jagrisc_family(and.cpp AND)
+//     The build finds every handlers/<group>/CMakeLists.txt by itself; opcodes
+//     whose family nobody registers get placeholder handlers that end the
+//     process with exit status -1, and registered opcodes join the
+//     risc_conformance test.
+//  2. In the source, write the rule once as a template over the two operand
+//     fields (field 1 = bits 9-5, field 2 = bits 4-0) and expand it:
+//         template <uint32_t S, uint32_t D>
+//         inline void and_rule(JagRISCState* state) { ... }
+//         JAGRISC_FAMILY(9, AND, r, r, and_rule)
+//     The opcode, family name and field tags must match risc_opcodes.h (checked
+//     at compile time). This defines extern "C" JagRISC_AND_r<f1>_r<f2> for
+//     all 32 x 32 fields; RiscHandlerTable (risc_table.cpp) refers to them by
+//     name, so nothing else needs editing.
+//  Rules may read and write the state, the local RAMs and the bus (core/memory.h
+//  bus_* helpers), call JagRISC_FetchWord and JagRISC_Run(state, 1), and end
+//  the process with std::exit(-1). Tests can ask risc_opcode_built[op] whether
+//  an opcode has its family in this build.
+#pragma once
+
+#include <cstdint>
+
+#include "risc/risc.h"
+#include "risc/risc_opcodes.h"
+
+namespace jagrisc {
+
+struct opcode_info {
+  const char* family;
+  const char* tag1;
+  const char* tag2;
+};
+
+#define JAGRISC_OPCODE_INFO(op, F, T1, T2) opcode_info{#F, #T1, #T2},
+inline constexpr opcode_info opcode_map[64] = {JAGRISC_OPCODES(JAGRISC_OPCODE_INFO)};
+#undef JAGRISC_OPCODE_INFO
+
+constexpr bool same_text(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+constexpr bool opcode_matches(uint32_t op, const char* family, const char* tag1, const char* tag2) {
+  return op < 64 && same_text(opcode_map[op].family, family) && same_text(opcode_map[op].tag1, tag1) &&
+         same_text(opcode_map[op].tag2, tag2);
+}
+
+// Field 1 read as a quick count: 0 stands for 32.
+constexpr uint32_t quick_count(uint32_t field) { return field == 0 ? 32 : field; }
+// Field 1 read as a signed 5-bit number.
+constexpr int32_t signed_field(uint32_t field) { return field < 16 ? static_cast<int32_t>(field) : static_cast<int32_t>(field) - 32; }
+
+// Flag helpers: each flag byte holds exactly 0 or 1.
+inline void set_zn(JagRISCState* s, uint32_t result) {
+  s->z_flag = result == 0;
+  s->n_flag = static_cast<uint8_t>(result >> 31);
+}
+
+// The branch condition of JUMP and JR, one lookup in RiscConditionTable.
+template <uint32_t CC>
+inline bool condition_holds(const JagRISCState* s) {
+  return RiscConditionTable[(s->z_flag | s->c_flag << 1 | s->n_flag << 2) * 32 + CC] != 0;
+}
+
+}  // namespace jagrisc
+
+// Repeaters over the two 5-bit fields. Macros only because handler names
+// must be distinct symbols; the behaviour lives in the templates.
+#define JAGRISC_EACH_F2(M, f1, ...)                                                                  \
+  M(f1, 0, __VA_ARGS__) M(f1, 1, __VA_ARGS__) M(f1, 2, __VA_ARGS__) M(f1, 3, __VA_ARGS__)            \
+  M(f1, 4, __VA_ARGS__) M(f1, 5, __VA_ARGS__) M(f1, 6, __VA_ARGS__) M(f1, 7, __VA_ARGS__)            \
+  M(f1, 8, __VA_ARGS__) M(f1, 9, __VA_ARGS__) M(f1, 10, __VA_ARGS__) M(f1, 11, __VA_ARGS__)          \
+  M(f1, 12, __VA_ARGS__) M(f1, 13, __VA_ARGS__) M(f1, 14, __VA_ARGS__) M(f1, 15, __VA_ARGS__)        \
+  M(f1, 16, __VA_ARGS__) M(f1, 17, __VA_ARGS__) M(f1, 18, __VA_ARGS__) M(f1, 19, __VA_ARGS__)        \
+  M(f1, 20, __VA_ARGS__) M(f1, 21, __VA_ARGS__) M(f1, 22, __VA_ARGS__) M(f1, 23, __VA_ARGS__)        \
+  M(f1, 24, __VA_ARGS__) M(f1, 25, __VA_ARGS__) M(f1, 26, __VA_ARGS__) M(f1, 27, __VA_ARGS__)        \
+  M(f1, 28, __VA_ARGS__) M(f1, 29, __VA_ARGS__) M(f1, 30, __VA_ARGS__) M(f1, 31, __VA_ARGS__)
+#define JAGRISC_EACH_WORD(M, ...)                                                                    \
+  JAGRISC_EACH_F2(M, 0, __VA_ARGS__) JAGRISC_EACH_F2(M, 1, __VA_ARGS__)                              \
+  JAGRISC_EACH_F2(M, 2, __VA_ARGS__) JAGRISC_EACH_F2(M, 3, __VA_ARGS__)                              \
+  JAGRISC_EACH_F2(M, 4, __VA_ARGS__) JAGRISC_EACH_F2(M, 5, __VA_ARGS__)                              \
+  JAGRISC_EACH_F2(M, 6, __VA_ARGS__) JAGRISC_EACH_F2(M, 7, __VA_ARGS__)                              \
+  JAGRISC_EACH_F2(M, 8, __VA_ARGS__) JAGRISC_EACH_F2(M, 9, __VA_ARGS__)                              \
+  JAGRISC_EACH_F2(M, 10, __VA_ARGS__) JAGRISC_EACH_F2(M, 11, __VA_ARGS__)                            \
+  JAGRISC_EACH_F2(M, 12, __VA_ARGS__) JAGRISC_EACH_F2(M, 13, __VA_ARGS__)                            \
+  JAGRISC_EACH_F2(M, 14, __VA_ARGS__) JAGRISC_EACH_F2(M, 15, __VA_ARGS__)                            \
+  JAGRISC_EACH_F2(M, 16, __VA_ARGS__) JAGRISC_EACH_F2(M, 17, __VA_ARGS__)                            \
+  JAGRISC_EACH_F2(M, 18, __VA_ARGS__) JAGRISC_EACH_F2(M, 19, __VA_ARGS__)                            \
+  JAGRISC_EACH_F2(M, 20, __VA_ARGS__) JAGRISC_EACH_F2(M, 21, __VA_ARGS__)                            \
+  JAGRISC_EACH_F2(M, 22, __VA_ARGS__) JAGRISC_EACH_F2(M, 23, __VA_ARGS__)                            \
+  JAGRISC_EACH_F2(M, 24, __VA_ARGS__) JAGRISC_EACH_F2(M, 25, __VA_ARGS__)                            \
+  JAGRISC_EACH_F2(M, 26, __VA_ARGS__) JAGRISC_EACH_F2(M, 27, __VA_ARGS__)                            \
+  JAGRISC_EACH_F2(M, 28, __VA_ARGS__) JAGRISC_EACH_F2(M, 29, __VA_ARGS__)                            \
+  JAGRISC_EACH_F2(M, 30, __VA_ARGS__) JAGRISC_EACH_F2(M, 31, __VA_ARGS__)
+
+#define JAGRISC_HANDLER_NAME(F, T1, f1, T2, f2) JagRISC_##F##_##T1##f1##_##T2##f2
+
+#define JAGRISC_DEFINE_HANDLER(f1, f2, F, T1, T2, RULE) \
+  extern "C" void JAGRISC_HANDLER_NAME(F, T1, f1, T2, f2)(JagRISCState * state, uint32_t) { RULE<f1, f2>(state); }
+
+#define JAGRISC_FAMILY(OPCODE, F, T1, T2, RULE)                                 \
+  static_assert(jagrisc::opcode_matches(OPCODE, #F, #T1, #T2),                  \
+                "family does not match its line in risc_opcodes.h");            \
+  JAGRISC_EACH_WORD(JAGRISC_DEFINE_HANDLER, F, T1, T2, RULE)
+
+// 1 for each opcode whose family is built, 0 for placeholders (generated).
+extern const std::array<uint8_t, 64> risc_opcode_built;
+
+// Placeholder of an opcode whose family is not built: every word ends the
+// process (generated by the build for unregistered opcodes).
+[[noreturn]] void jagrisc_unbuilt_opcode();
+template <uint32_t F1, uint32_t F2>
+[[noreturn]] inline void jagrisc_unbuilt_rule(JagRISCState*) {
+  jagrisc_unbuilt_opcode();
+}
