@@ -15,6 +15,7 @@ packages=(
   zlib1g-dev
   nlohmann-json3-dev
   libsdl2-dev
+  libx11-dev
   libpng-dev
   binutils-m68k-linux-gnu
   clang

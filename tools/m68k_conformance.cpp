@@ -94,17 +94,17 @@ void load_state(const nlohmann::json& s) {
   context.irq_callback = acknowledge;
   context.reset_callback = reset_hook;
   context.unrecognised_callback = unrecognised;
-  for (int i = 0; i < 8; ++i) context.d[i] = s[data_names[i]].get<uint32_t>();
-  for (int i = 0; i < 7; ++i) context.a[i] = s[address_names[i]].get<uint32_t>();
-  const uint32_t sr = s["sr"].get<uint32_t>();
+  for (int i = 0; i < 8; ++i) context.d[i] = s.at(data_names[i]).get<uint32_t>();
+  for (int i = 0; i < 7; ++i) context.a[i] = s.at(address_names[i]).get<uint32_t>();
+  const uint32_t sr = s.at("sr").get<uint32_t>();
   Sr::set(context, sr);
-  const uint32_t usp = s["usp"].get<uint32_t>(), ssp = s["ssp"].get<uint32_t>();
+  const uint32_t usp = s.at("usp").get<uint32_t>(), ssp = s.at("ssp").get<uint32_t>();
   context.a[7] = (sr & 0x2000) ? ssp : usp;
   context.other_sp = (sr & 0x2000) ? usp : ssp;
-  for (const auto& pair : s["ram"]) poke(pair[0].get<uint32_t>(), pair[1].get<uint32_t>());
-  const uint32_t pc = s["pc"].get<uint32_t>();
-  write16(pc, s["prefetch"][0].get<uint32_t>());
-  write16(pc + 2, s["prefetch"][1].get<uint32_t>());
+  for (const auto& pair : s.at("ram")) poke(pair.at(0).get<uint32_t>(), pair.at(1).get<uint32_t>());
+  const uint32_t pc = s.at("pc").get<uint32_t>();
+  write16(pc, s.at("prefetch").at(0).get<uint32_t>());
+  write16(pc + 2, s.at("prefetch").at(1).get<uint32_t>());
   context.pc = check_pc(static_cast<uintptr_t>(context.mem_base) + pc);
 }
 
@@ -116,20 +116,20 @@ std::vector<std::string> compare(const nlohmann::json& f, int32_t cycles, int32_
     diffs.push_back(what);
     if (verbose) std::printf("    %s: got %08X want %08X\n", what.c_str(), got, want);
   };
-  for (int i = 0; i < 8; ++i) check(data_names[i], context.d[i], f[data_names[i]].get<uint32_t>());
-  for (int i = 0; i < 7; ++i) check(address_names[i], context.a[i], f[address_names[i]].get<uint32_t>());
+  for (int i = 0; i < 8; ++i) check(data_names[i], context.d[i], f.at(data_names[i]).get<uint32_t>());
+  for (int i = 0; i < 7; ++i) check(address_names[i], context.a[i], f.at(address_names[i]).get<uint32_t>());
   const uint32_t sr = Sr::get(context);
   const bool s = sr & 0x2000;
-  check("usp", s ? context.other_sp : context.a[7], f["usp"].get<uint32_t>());
-  check("ssp", s ? context.a[7] : context.other_sp, f["ssp"].get<uint32_t>());
-  check("sr", sr, f["sr"].get<uint32_t>());
+  check("usp", s ? context.other_sp : context.a[7], f.at("usp").get<uint32_t>());
+  check("ssp", s ? context.a[7] : context.other_sp, f.at("ssp").get<uint32_t>());
+  check("sr", sr, f.at("sr").get<uint32_t>());
   // The program counter is 24 bits wide: the 68000 drives 24 address lines.
   const uint32_t pc = static_cast<uint32_t>(context.pc - static_cast<uintptr_t>(context.mem_base));
-  check("pc", pc & 0xFFFFFF, f["pc"].get<uint32_t>() & 0xFFFFFF);
+  check("pc", pc & 0xFFFFFF, f.at("pc").get<uint32_t>() & 0xFFFFFF);
   bool ram_ok = true;
-  for (const auto& pair : f["ram"]) {
-    const uint32_t a = pair[0].get<uint32_t>();
-    const uint32_t want = pair[1].get<uint32_t>();
+  for (const auto& pair : f.at("ram")) {
+    const uint32_t a = pair.at(0).get<uint32_t>();
+    const uint32_t want = pair.at(1).get<uint32_t>();
     if (peek(a) != want) {
       ram_ok = false;
       if (verbose) std::printf("    ram %06X: got %02X want %02X\n", a, peek(a), want);
@@ -168,14 +168,22 @@ void run_file(const std::string& path, const std::set<std::string>& known, bool 
   long passed = 0, failed = 0, skipped = 0;
   std::map<std::string, int> reasons;
   for (const auto& t : tests) {
-    const std::string name = t["name"].get<std::string>();
-    load_state(t["initial"]);
-    context.cycles = 0;
-    m68k_execute(&context);
-    const bool is_known = known.count(name) != 0;
-    const bool show = verbose && !is_known;
-    if (show) std::printf("  %s\n", name.c_str());
-    const auto diffs = compare(t["final"], -context.cycles, t["length"].get<int32_t>(), show);
+    std::string name;
+    std::vector<std::string> diffs;
+    bool is_known = false;
+    try {
+      name = t.at("name").get<std::string>();
+      is_known = known.count(name) != 0;
+      const bool show = verbose && !is_known;
+      load_state(t.at("initial"));
+      context.cycles = 0;
+      m68k_execute(&context);
+      if (show) std::printf("  %s\n", name.c_str());
+      diffs = compare(t.at("final"), -context.cycles, t.at("length").get<int32_t>(), show);
+    } catch (const nlohmann::json::exception& e) {
+      diffs.push_back("format");
+      if (verbose) std::printf("  %s: malformed test (%s)\n", name.c_str(), e.what());
+    }
     if (is_known) {
       ++skipped;
     } else if (diffs.empty()) {

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "platform/handheld.h"
 
 namespace handheld {
@@ -26,11 +28,12 @@ constexpr key_binding key_bindings[] = {
 }  // namespace
 
 bool open_window(int scale) {
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) return false;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   window = SDL_CreateWindow("VLX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
                             SDL_WINDOW_RESIZABLE);
-  if (window != nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
+  if (window != nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (renderer != nullptr) {
     SDL_RenderSetLogicalSize(renderer, 320, 240);
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, 320, 240);
@@ -74,7 +77,7 @@ void close_window() {
   texture = nullptr;
   renderer = nullptr;
   window = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
 }
 
 }  // namespace handheld

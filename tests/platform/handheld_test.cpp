@@ -239,6 +239,23 @@ TEST_F(HandheldTest, SynchronousSecondCoreServesBetweenStartAndStop) {
   EXPECT_EQ(handheld::frames(), 1u);
 }
 
+// The second core finds the record through the copied program's words.
+TEST_F(HandheldTest, SecondCoreUsesTheCopiedProgram) {
+  power_on({.synchronous = true});
+  map_shared_memory();
+  testing::internal::CaptureStdout();
+  start_second_arm();
+  testing::internal::GetCapturedStdout();
+  const uint32_t moved_record = 0x180000;
+  std::memcpy(second_arm_code_space + 0x135C, &moved_record, 4);
+  auto* other = reinterpret_cast<tom_struct*>(handheld::physical(0x2000000 + moved_record, sizeof(tom_struct)));
+  other->op_request = 0;
+  request_second_arm_render();
+  EXPECT_EQ(other->op_request, 1u);
+  EXPECT_EQ(tom->op_request, 0u);
+  EXPECT_EQ(handheld::frames(), 1u);
+}
+
 TEST_F(HandheldTest, ThreadedSecondCoreServesBetweenStartAndStop) {
   power_on({.renderer = scene_renderer});
   map_shared_memory();

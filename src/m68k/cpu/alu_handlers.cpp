@@ -8,6 +8,14 @@
 namespace m68k {
 namespace {
 
+// Bits set in a 16-bit value.
+inline int ones16(uint32_t v) {
+  v = v - ((v >> 1) & 0x5555u);
+  v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+  v = (v + (v >> 4)) & 0x0F0Fu;
+  return static_cast<int>((v + (v >> 8)) & 0x1Fu);
+}
+
 inline uint32_t rx_of(uint32_t op) { return (op >> 9) & 7; }
 inline uint32_t ry_of(uint32_t op) { return op & 7; }
 
@@ -59,7 +67,7 @@ void alu_immediate(Ctx* c, uint32_t op) {
     const uint32_t ry = ry_of(op);
     const uint32_t r = alu<Op, S>(c, s, c->d[ry] & size_mask<S>);
     if constexpr (Op != ALU_CMP) set_d<S>(c, ry, r);
-    if constexpr (S == 4) c->cycles -= (Op == ALU_CMP || Op == ALU_AND) ? 6 : 8;
+    if constexpr (S == 4) c->cycles -= Op == ALU_CMP ? 6 : 8;
     else c->cycles -= 4;
   } else {
     const uint32_t a = ea_address<M, S>(c, ry_of(op));
@@ -81,7 +89,7 @@ void alu_quick(Ctx* c, uint32_t op) {
   } else if constexpr (M == AN) {
     const uint32_t ry = ry_of(op);
     c->a[ry] = Op == ALU_ADD ? c->a[ry] + q : c->a[ry] - q;
-    c->cycles -= 8;
+    c->cycles -= S == 4 ? 6 : 8;
   } else {
     const uint32_t a = ea_address<M, S>(c, ry_of(op));
     const uint32_t d = read_mem<S>(c, a);
@@ -99,11 +107,9 @@ void extended(Ctx* c, uint32_t op) {
     c->cycles -= S == 4 ? 8 : 4;
   } else {
     c->cycles -= 2;
-    const uint32_t as = c->a[ry] - an_step<S>(ry);
-    c->a[ry] = as;
+    const uint32_t as = predecrement<S>(c, ry);
     const uint32_t s = read_mem<S>(c, as);
-    const uint32_t ad = c->a[rx] - an_step<S>(rx);
-    c->a[rx] = ad;
+    const uint32_t ad = predecrement<S>(c, rx);
     const uint32_t d = read_mem<S>(c, ad);
     write_mem<S>(c, ad, addx<S, Sub>(c, s, d));
     c->cycles -= 4;
@@ -216,10 +222,10 @@ void mul(Ctx* c, uint32_t op) {
     r = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(c->d[rx])) *
                               static_cast<int32_t>(static_cast<int16_t>(s)));
     const uint32_t y = (s << 1) & 0x1FFFF;
-    n = __builtin_popcount((y ^ (y >> 1)) & 0xFFFF);
+    n = ones16((y ^ (y >> 1)) & 0xFFFF);
   } else {
     r = (c->d[rx] & 0xFFFF) * s;
-    n = __builtin_popcount(s);
+    n = ones16(s);
   }
   c->d[rx] = r;
   c->flags = nz_flags<4>(r);
@@ -279,7 +285,7 @@ void div(Ctx* c, uint32_t op) {
     c->cycles -= divu_cycles(dividend, s);
     const uint32_t q = dividend / s;
     if (q > 0xFFFF) {
-      c->flags = flag_v | flag_n;
+      c->flags = static_cast<uint8_t>((c->flags & (flag_n | flag_z)) | flag_v);
       return;
     }
     const uint32_t rem = dividend % s;
@@ -288,12 +294,13 @@ void div(Ctx* c, uint32_t op) {
   } else {
     const int32_t n = static_cast<int32_t>(dividend);
     const int16_t d = static_cast<int16_t>(s);
-    c->cycles -= divs_cycles(n, d);
     const int64_t q = static_cast<int64_t>(n) / d;
     if (q < -32768 || q > 32767) {
-      c->flags = flag_v | flag_n;
+      c->cycles -= n < 0 ? 18 : 16;
+      c->flags = static_cast<uint8_t>((c->flags & (flag_n | flag_z)) | flag_v);
       return;
     }
+    c->cycles -= divs_cycles(n, d);
     const int64_t rem = static_cast<int64_t>(n) % d;
     c->d[rx] = (static_cast<uint32_t>(rem) << 16) | (static_cast<uint32_t>(q) & 0xFFFF);
     c->flags = nz_flags<2>(static_cast<uint32_t>(q));
@@ -304,13 +311,14 @@ template <int M>
 void chk(Ctx* c, uint32_t op) {
   const int32_t bound = static_cast<int16_t>(read_ea<M, 2>(c, ry_of(op)));
   const int32_t v = static_cast<int16_t>(c->d[rx_of(op)]);
-  c->flags = static_cast<uint8_t>(c->flags & flag_z);
-  if (v < 0) {
-    c->flags = static_cast<uint8_t>(c->flags | flag_n);
-    trap_exception(c, 6, 40);
-  } else if (v > bound) {
+  if (v > bound) {
+    c->flags = v < 0 ? flag_n : 0;
+    trap_exception(c, 6, 38);
+  } else if (v < 0) {
+    c->flags = flag_n;
     trap_exception(c, 6, 40);
   } else {
+    c->flags = static_cast<uint8_t>(c->flags & flag_n);
     c->cycles -= 10;
   }
 }
@@ -368,6 +376,11 @@ inline constexpr auto chk_table = handler_array<mode_count>([]<int M>() { return
 inline constexpr auto nbcd_table = handler_array<mode_count>([]<int M>() { return &nbcd<M>; });
 inline constexpr auto tas_table = handler_array<mode_count>([]<int M>() { return &tas<M>; });
 
+// The entry for mode m from the byte, word or long table (size 1, 2 or 4).
+inline Handler sized(int size, int m, const auto& byte, const auto& word, const auto& lng) {
+  return size == 1 ? byte[m] : size == 2 ? word[m] : lng[m];
+}
+
 template <int Op>
 void install_binary(Handler* t, uint32_t line, bool has_ea_dn, bool has_dn_ea, bool dn_ea_register) {
   for (uint32_t op = line << 12; op < ((line + 1) << 12); ++op) {
@@ -377,11 +390,11 @@ void install_binary(Handler* t, uint32_t line, bool has_ea_dn, bool has_dn_ea, b
     const int size = 1 << (opmode & 3);
     if (opmode < 3 && has_ea_dn) {
       if (m == AN && size == 1) continue;
-      t[op] = size == 1 ? ea_dn_table<Op, 1>[m] : size == 2 ? ea_dn_table<Op, 2>[m] : ea_dn_table<Op, 4>[m];
+      t[op] = sized(size, m, ea_dn_table<Op, 1>, ea_dn_table<Op, 2>, ea_dn_table<Op, 4>);
     } else if (opmode >= 4 && opmode < 7 && has_dn_ea) {
       if (!(is_memory_alterable(m) || (dn_ea_register && m == DN))) continue;
       const int sz = 1 << (opmode - 4);
-      t[op] = sz == 1 ? dn_ea_table<Op, 1>[m] : sz == 2 ? dn_ea_table<Op, 2>[m] : dn_ea_table<Op, 4>[m];
+      t[op] = sized(sz, m, dn_ea_table<Op, 1>, dn_ea_table<Op, 2>, dn_ea_table<Op, 4>);
     }
   }
 }
@@ -403,9 +416,7 @@ void install_immediate(Handler* t, uint32_t base) {
     const int m = mode_of((low >> 3) & 7, low & 7);
     if (!is_data_alterable(m)) continue;
     const int size = 1 << (low >> 6);
-    t[base | low] = size == 1 ? immediate_table<Op, 1>[m]
-                  : size == 2 ? immediate_table<Op, 2>[m]
-                              : immediate_table<Op, 4>[m];
+    t[base | low] = sized(size, m, immediate_table<Op, 1>, immediate_table<Op, 2>, immediate_table<Op, 4>);
   }
 }
 
@@ -415,7 +426,7 @@ void install_single(Handler* t, uint32_t base) {
     const int m = mode_of((low >> 3) & 7, low & 7);
     if (!is_data_alterable(m)) continue;
     const int size = 1 << (low >> 6);
-    t[base | low] = size == 1 ? single_table<Op, 1>[m] : size == 2 ? single_table<Op, 2>[m] : single_table<Op, 4>[m];
+    t[base | low] = sized(size, m, single_table<Op, 1>, single_table<Op, 2>, single_table<Op, 4>);
   }
 }
 
@@ -445,8 +456,8 @@ void install_alu(Handler* t) {
     if (sz == 3 || !is_alterable(m) || (m == AN && sz == 0)) continue;
     const bool sub = op & 0x100;
     const int size = 1 << sz;
-    if (sub) t[op] = size == 1 ? quick_table<ALU_SUB, 1>[m] : size == 2 ? quick_table<ALU_SUB, 2>[m] : quick_table<ALU_SUB, 4>[m];
-    else t[op] = size == 1 ? quick_table<ALU_ADD, 1>[m] : size == 2 ? quick_table<ALU_ADD, 2>[m] : quick_table<ALU_ADD, 4>[m];
+    t[op] = sub ? sized(size, m, quick_table<ALU_SUB, 1>, quick_table<ALU_SUB, 2>, quick_table<ALU_SUB, 4>)
+                : sized(size, m, quick_table<ALU_ADD, 1>, quick_table<ALU_ADD, 2>, quick_table<ALU_ADD, 4>);
   }
 
   for (uint32_t rx = 0; rx < 8; ++rx) {
@@ -485,7 +496,7 @@ void install_alu(Handler* t) {
     const int m = mode_of((low >> 3) & 7, low & 7);
     if (!is_data_alterable(m)) continue;
     const int size = 1 << (low >> 6);
-    t[0x4A00 | low] = size == 1 ? tst_table<1>[m] : size == 2 ? tst_table<2>[m] : tst_table<4>[m];
+    t[0x4A00 | low] = sized(size, m, tst_table<1>, tst_table<2>, tst_table<4>);
   }
   for (uint32_t low = 0; low < 0x40; ++low) {
     const int m = mode_of((low >> 3) & 7, low & 7);

@@ -7,28 +7,34 @@ namespace m68k {
 
 enum AluOp : int { ALU_ADD, ALU_SUB, ALU_AND, ALU_OR, ALU_EOR, ALU_CMP };
 
+// The top bit of each value, as 0 or 1, without branches.
 template <int S>
-inline uint32_t add_flags(Ctx* c, uint32_t s, uint32_t d, bool set_extend) {
+[[gnu::always_inline]] inline uint32_t top_bit(uint32_t v) {
+  return (v >> (size_bits<S> - 1)) & 1u;
+}
+
+template <int S>
+[[gnu::always_inline]] inline uint32_t add_flags(Ctx* c, uint32_t s, uint32_t d, bool set_extend) {
   const uint32_t r = (d + s) & size_mask<S>;
-  const uint32_t carry = ((s & d) | (~r & (s | d))) & size_msb<S>;
-  const uint32_t overflow = (s ^ r) & (d ^ r) & size_msb<S>;
-  c->flags = static_cast<uint8_t>(nz_flags<S>(r) | (carry ? flag_c : 0) | (overflow ? flag_v : 0));
-  if (set_extend) set_x(c, carry);
+  const uint32_t carry = top_bit<S>((s & d) | (~r & (s | d)));
+  const uint32_t overflow = top_bit<S>((s ^ r) & (d ^ r));
+  c->flags = static_cast<uint8_t>(nz_flags<S>(r) | (carry << 1) | overflow);
+  if (set_extend) c->x_flag = carry << 29;
   return r;
 }
 
 template <int S>
-inline uint32_t sub_flags(Ctx* c, uint32_t s, uint32_t d, bool set_extend) {
+[[gnu::always_inline]] inline uint32_t sub_flags(Ctx* c, uint32_t s, uint32_t d, bool set_extend) {
   const uint32_t r = (d - s) & size_mask<S>;
-  const uint32_t borrow = ((s & ~d) | (r & ~d) | (s & r)) & size_msb<S>;
-  const uint32_t overflow = (s ^ d) & (r ^ d) & size_msb<S>;
-  c->flags = static_cast<uint8_t>(nz_flags<S>(r) | (borrow ? flag_c : 0) | (overflow ? flag_v : 0));
-  if (set_extend) set_x(c, borrow);
+  const uint32_t borrow = top_bit<S>((s & ~d) | (r & ~d) | (s & r));
+  const uint32_t overflow = top_bit<S>((s ^ d) & (r ^ d));
+  c->flags = static_cast<uint8_t>(nz_flags<S>(r) | (borrow << 1) | overflow);
+  if (set_extend) c->x_flag = borrow << 29;
   return r;
 }
 
 template <int Op, int S>
-inline uint32_t alu(Ctx* c, uint32_t s, uint32_t d) {
+[[gnu::always_inline]] inline uint32_t alu(Ctx* c, uint32_t s, uint32_t d) {
   if constexpr (Op == ALU_ADD) {
     return add_flags<S>(c, s, d, true);
   } else if constexpr (Op == ALU_SUB) {
@@ -48,7 +54,7 @@ inline uint32_t alu(Ctx* c, uint32_t s, uint32_t d) {
 
 // ADDX and SUBX: Z only ever cleared.
 template <int S, bool Sub>
-inline uint32_t addx(Ctx* c, uint32_t s, uint32_t d) {
+[[gnu::always_inline]] inline uint32_t addx(Ctx* c, uint32_t s, uint32_t d) {
   const uint32_t x = get_x(c) ? 1u : 0u;
   uint32_t r, carry, overflow;
   if constexpr (!Sub) {

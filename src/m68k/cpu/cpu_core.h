@@ -102,8 +102,10 @@ inline void set_x(Ctx* c, bool x) { c->x_flag = x ? x_bit : 0u; }
 inline bool get_x(const Ctx* c) { return c->x_flag & x_bit; }
 
 template <int S>
-inline uint8_t nz_flags(uint32_t r) {
-  return static_cast<uint8_t>(((r & size_msb<S>) ? flag_n : 0) | ((r & size_mask<S>) == 0 ? flag_z : 0));
+[[gnu::always_inline]] inline uint8_t nz_flags(uint32_t r) {
+  const uint32_t n = (r >> (size_bits<S> - 1)) & 1u;
+  const uint32_t z = (r & size_mask<S>) == 0;
+  return static_cast<uint8_t>((n << 3) | (z << 2));
 }
 
 // Bit cc of cond_table[flags] is set when condition cc holds.
@@ -137,7 +139,7 @@ void jump_to(Ctx* c, uint32_t address);
 // Sequential fetch reached the end of the region.
 void refill_fetch(Ctx* c);
 
-inline uint32_t next_word(Ctx* c) {
+[[gnu::always_inline]] inline uint32_t next_word(Ctx* c) {
   if (c->pc >= c->fetch_limit) [[unlikely]]
     refill_fetch(c);
   uint16_t w;
@@ -153,9 +155,11 @@ inline uint32_t next_long(Ctx* c) {
 // ---------------------------------------------------------------- bus
 
 [[noreturn]] void raise_address_error(Ctx* c, uint32_t address, uint16_t access);
+// With the stacked program counter given.
+[[noreturn]] void raise_address_error_at(uint32_t address, uint16_t access, uint32_t stacked_pc);
 
 template <int S>
-inline uint32_t read_mem(Ctx* c, uint32_t a) {
+[[gnu::always_inline]] inline uint32_t read_mem(Ctx* c, uint32_t a) {
   if constexpr (S == 1) {
     c->cycles -= 4;
     return c->read_byte(a) & 0xFFu;
@@ -173,7 +177,7 @@ inline uint32_t read_mem(Ctx* c, uint32_t a) {
 }
 
 template <int S>
-inline void write_mem(Ctx* c, uint32_t a, uint32_t v) {
+[[gnu::always_inline]] inline void write_mem(Ctx* c, uint32_t a, uint32_t v) {
   if constexpr (S == 1) {
     c->cycles -= 4;
     c->write_byte(a, v & 0xFFu);
@@ -192,13 +196,13 @@ inline void write_mem(Ctx* c, uint32_t a, uint32_t v) {
 
 // Program-space reads (program-counter-relative operands).
 template <int S>
-inline uint32_t read_program(Ctx* c, uint32_t a) {
+[[gnu::always_inline]] inline uint32_t read_program(Ctx* c, uint32_t a) {
   if constexpr (S == 1) {
     c->cycles -= 4;
     return c->fetch_byte(a) & 0xFFu;
   } else {
     if (a & 1) [[unlikely]]
-      raise_address_error(c, a, access_read | access_program);
+      raise_address_error(c, a, access_read);
     if constexpr (S == 2) {
       c->cycles -= 4;
       return c->fetch_word(a) & 0xFFFFu;
@@ -242,13 +246,28 @@ inline uint32_t an_step(uint32_t r) {
   else return S;
 }
 
+// -(An) for an operand read in two halves, low word first: an odd address
+// faults on the low word with An moved by 2 only.
+template <int S>
+inline uint32_t predecrement(Ctx* c, uint32_t r) {
+  const uint32_t a = c->a[r] - an_step<S>(r);
+  if constexpr (S == 4) {
+    if (a & 1) [[unlikely]] {
+      c->a[r] = a + 2;
+      raise_address_error(c, a + 2, access_read);
+    }
+  }
+  c->a[r] = a;
+  return a;
+}
+
 // ---------------------------------------------------------------- effective addresses
 
 // The address of a memory operand. Charges the calculation time: extension
 // words and the -(An) idle cycles; the operand access itself is charged by
 // the access.
-template <int M, int S>
-inline uint32_t ea_address(Ctx* c, uint32_t r) {
+template <int M, int S, bool Charge = true>
+[[gnu::always_inline]] inline uint32_t ea_address(Ctx* c, uint32_t r) {
   if constexpr (M == IND) {
     return c->a[r];
   } else if constexpr (M == POSTINC) {
@@ -256,28 +275,28 @@ inline uint32_t ea_address(Ctx* c, uint32_t r) {
     c->a[r] = a + an_step<S>(r);
     return a;
   } else if constexpr (M == PREDEC) {
-    c->cycles -= 2;
+    if constexpr (Charge) c->cycles -= 2;
     const uint32_t a = c->a[r] - an_step<S>(r);
     c->a[r] = a;
     return a;
   } else if constexpr (M == D16) {
-    c->cycles -= 4;
+    if constexpr (Charge) c->cycles -= 4;
     return c->a[r] + sign_extend<2>(next_word(c));
   } else if constexpr (M == D8X) {
-    c->cycles -= 6;
+    if constexpr (Charge) c->cycles -= 6;
     return c->a[r] + index_value(c, next_word(c));
   } else if constexpr (M == ABSW) {
-    c->cycles -= 4;
+    if constexpr (Charge) c->cycles -= 4;
     return sign_extend<2>(next_word(c));
   } else if constexpr (M == ABSL) {
-    c->cycles -= 8;
+    if constexpr (Charge) c->cycles -= 8;
     return next_long(c);
   } else if constexpr (M == PCD16) {
-    c->cycles -= 4;
+    if constexpr (Charge) c->cycles -= 4;
     const uint32_t base = pc_relative_base(c);
     return base + sign_extend<2>(next_word(c));
   } else if constexpr (M == PCD8X) {
-    c->cycles -= 6;
+    if constexpr (Charge) c->cycles -= 6;
     const uint32_t base = pc_relative_base(c);
     return base + index_value(c, next_word(c));
   } else {
@@ -287,7 +306,7 @@ inline uint32_t ea_address(Ctx* c, uint32_t r) {
 
 // Reads a source operand (value masked to its size).
 template <int M, int S>
-inline uint32_t read_ea(Ctx* c, uint32_t r) {
+[[gnu::always_inline]] inline uint32_t read_ea(Ctx* c, uint32_t r) {
   if constexpr (M == DN) {
     return c->d[r] & size_mask<S>;
   } else if constexpr (M == AN) {
@@ -314,7 +333,7 @@ inline uint32_t read_ea(Ctx* c, uint32_t r) {
 void enter_exception(Ctx* c, uint32_t vector, uint32_t stacked_pc);
 void privilege_violation(Ctx* c);        // handler entered after the opcode
 void trap_exception(Ctx* c, uint32_t vector, int32_t cycles);  // stacks the next pc
-void illegal_instruction(Ctx* c, uint32_t op);
+void illegal_instruction(Ctx* c);  // asks unrecognised_callback first
 void line_exception(Ctx* c, uint32_t op);
 // Takes the pending interrupt when it is not masked; after SR writes.
 void check_interrupt(Ctx* c);

@@ -20,8 +20,15 @@ void jump_to(Ctx* c, uint32_t address) {
 
 void refill_fetch(Ctx* c) { jump_to(c, pc_address(c)); }
 
+// A data access stacks the pc of the word after the last extension word
+// fetched, less 2; a prefetch from an odd jump target stacks the target
+// less 4.
 void raise_address_error(Ctx* c, uint32_t address, uint16_t access) {
-  const uint32_t stacked_pc = (access & access_target) ? address : pc_address(c) - 2;
+  const uint32_t stacked_pc = (access & access_target) ? address - 4 : pc_address(c) - 2;
+  throw AddressFault{address, stacked_pc, access};
+}
+
+void raise_address_error_at(uint32_t address, uint16_t access, uint32_t stacked_pc) {
   throw AddressFault{address, stacked_pc, access};
 }
 
@@ -78,7 +85,7 @@ void trap_exception(Ctx* c, uint32_t vector, int32_t cycles) {
   c->cycles -= cycles;
 }
 
-void illegal_instruction(Ctx* c, uint32_t) {
+void illegal_instruction(Ctx* c) {
   if (c->unrecognised_callback && c->unrecognised_callback() != 0) {
     c->cycles -= 4;
     return;
@@ -99,7 +106,7 @@ void trace_exception(Ctx* c) {
 }
 
 void take_interrupt(Ctx* c) {
-  const uint32_t level = c->irq;
+  const uint32_t level = c->irq < 7 ? c->irq : 7u;
   const uint32_t sr = get_sr(c);
   c->state_flags |= m68k_state_exception;
   set_status_high(c, (((c->status_high | sr_supervisor) & ~sr_trace) & ~7u) | level);

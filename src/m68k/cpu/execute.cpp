@@ -7,47 +7,48 @@ Handler opcode_table[65536];
 
 namespace {
 
-// Trace pending or trace on: the slow path of the loop.
-void traced_step(Ctx* c) {
-  if (c->state_flags & m68k_state_trace_pending) {
-    trace_exception(c);
-    return;
-  }
-  const bool traced = c->status_high & sr_trace;
-  const uint32_t op = next_word(c);
-  c->ir = op;
+// Trace on: the slow path of the loop. The trace exception follows the
+// instruction while the count lasts, else it stays pending for the next run.
+void traced_step(Ctx* c, uint32_t& op) {
+  op = next_word(c);
   opcode_table[op](c, op);
-  if (traced && !(c->state_flags & m68k_state_stopped)) c->state_flags |= m68k_state_trace_pending;
+  if (c->state_flags & m68k_state_stopped) return;
+  c->state_flags |= m68k_state_trace_pending;
+  if (c->cycles >= 0) trace_exception(c);
 }
 
-inline void step(Ctx* c) {
-  if ((c->state_flags & m68k_state_trace_pending) | (c->status_high & sr_trace)) [[unlikely]] {
-    traced_step(c);
+// op keeps the opcode for the address-error frame.
+inline void step(Ctx* c, uint32_t& op) {
+  if (c->status_high & sr_trace) [[unlikely]] {
+    traced_step(c, op);
     return;
   }
-  const uint32_t op = next_word(c);
-  c->ir = op;
+  op = next_word(c);
   opcode_table[op](c, op);
 }
 
 // Runs instructions while the count is 0 or more; the first one regardless
 // when asked.
 void run(Ctx* c, bool first) {
+  // A program counter set from outside, with bounds of another region.
+  if (c->pc < c->fetch_start || c->pc >= c->fetch_limit) refill_fetch(c);
+  uint32_t op = 0;
   for (;;) {
     try {
       if (first) {
         first = false;
-        step(c);
+        step(c, op);
       }
-      while (c->cycles >= 0) step(c);
+      while (c->cycles >= 0) step(c, op);
       return;
     } catch (const AddressFault& f) {
+      c->ir = op;
       address_error(c, f);
     }
   }
 }
 
-void illegal(Ctx* c, uint32_t op) { illegal_instruction(c, op); }
+void illegal(Ctx* c, uint32_t) { illegal_instruction(c); }
 void line_a_f(Ctx* c, uint32_t op) { line_exception(c, op); }
 
 }  // namespace

@@ -7,9 +7,17 @@
 namespace m68k {
 namespace {
 
-inline void jump_checked(Ctx* c, uint32_t target) {
-  if (target & 1) [[unlikely]]
+// A jump to an odd address faults on the first prefetch from it, after the
+// instruction's time less the two prefetches.
+inline void check_target(Ctx* c, uint32_t target, int32_t before_fault) {
+  if (target & 1) [[unlikely]] {
+    c->cycles -= before_fault;
     raise_address_error(c, target, access_jump);
+  }
+}
+
+inline void jump_checked(Ctx* c, uint32_t target, int32_t total = 10) {
+  check_target(c, target, total - 8);
   jump_to(c, target);
 }
 
@@ -17,8 +25,7 @@ inline void jump_checked(Ctx* c, uint32_t target) {
 inline void branch_short(Ctx* c, uint32_t disp) {
   const uintptr_t next = c->pc + static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int8_t>(disp)));
   if (disp & 1) [[unlikely]]
-    raise_address_error(c, pc_relative_base(c) + sign_extend<1>(disp),
-                        access_jump);
+    check_target(c, pc_relative_base(c) + sign_extend<1>(disp), 2);
   if (next < c->fetch_start || next >= c->fetch_limit) [[unlikely]] {
     jump_to(c, pc_relative_base(c) + sign_extend<1>(disp));
     return;
@@ -52,8 +59,7 @@ void bsr_short(Ctx* c, uint32_t op) {
   const uint32_t base = pc_relative_base(c);
   const uint32_t target = base + sign_extend<1>(op);
   push_long(c, pc_address(c));
-  if (target & 1) [[unlikely]]
-    raise_address_error(c, target, access_jump);
+  check_target(c, target, 2);
   branch_short(c, op & 0xFF);
   c->cycles -= 10;
 }
@@ -100,27 +106,28 @@ void scc(Ctx* c, uint32_t op) {
 }
 
 template <int M>
-inline constexpr int32_t jump_time = (M == D8X || M == PCD8X) ? 8 : M == IND ? 8 : M == ABSL ? 4 : 6;
+inline constexpr int32_t jmp_time = M == IND ? 8 : M == ABSL ? 12 : (M == D8X || M == PCD8X) ? 14 : 10;
 
 template <int M>
 void jmp(Ctx* c, uint32_t op) {
-  const uint32_t target = ea_address<M, 4>(c, op & 7);
-  jump_checked(c, target);
-  c->cycles -= jump_time<M>;
+  const uint32_t target = ea_address<M, 4, false>(c, op & 7);
+  jump_checked(c, target, jmp_time<M>);
+  c->cycles -= jmp_time<M>;
 }
 
 template <int M>
 void jsr(Ctx* c, uint32_t op) {
-  const uint32_t target = ea_address<M, 4>(c, op & 7);
+  const uint32_t target = ea_address<M, 4, false>(c, op & 7);
+  check_target(c, target, jmp_time<M> - 8);
   push_long(c, pc_address(c));
-  jump_checked(c, target);
-  c->cycles -= jump_time<M>;
+  jump_to(c, target);
+  c->cycles -= jmp_time<M>;
 }
 
 void rts(Ctx* c, uint32_t) {
   const uint32_t target = read_mem<4>(c, c->a[7]);
   c->a[7] += 4;
-  jump_checked(c, target);
+  jump_checked(c, target, 8);
   c->cycles -= 8;
 }
 
@@ -129,7 +136,7 @@ void rtr(Ctx* c, uint32_t) {
   const uint32_t target = read_mem<4>(c, c->a[7] + 2);
   c->a[7] += 6;
   set_ccr(c, ccr);
-  jump_checked(c, target);
+  jump_checked(c, target, 8);
   c->cycles -= 8;
 }
 
@@ -139,7 +146,7 @@ void rte(Ctx* c, uint32_t) {
   const uint32_t target = read_mem<4>(c, c->a[7] + 2);
   c->a[7] += 6;
   set_sr(c, sr);
-  jump_checked(c, target);
+  jump_checked(c, target, 8);
   c->cycles -= 8;
   check_interrupt(c);
 }

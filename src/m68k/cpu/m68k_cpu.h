@@ -34,14 +34,17 @@ struct m68k_cpu_context {
   void (*reset_callback)();
   int (*unrecognised_callback)();
 
-  // The interpreter's run-time bookkeeping. check_pc may store the host
-  // bounds of the region it selected in fetch_start/fetch_limit; when it
-  // leaves them 0 the interpreter assumes the region is the 4 KB page of the
-  // 68000 address. Sequential fetch that reaches fetch_limit, or an 8-bit
-  // branch that leaves the bounds, calls check_pc again.
+  // The interpreter's run-time bookkeeping.
+  // Host bounds [fetch_start, fetch_limit) of the region check_pc selected.
+  // The interpreter clears both before each check_pc call; check_pc stores
+  // its region's bounds there when it knows them, and when it leaves them 0
+  // the interpreter takes the 4 KB page of the new 68000 address as the
+  // region. Sequential fetch that reaches fetch_limit, or an 8-bit branch
+  // that leaves the bounds, calls check_pc again, so instruction words are
+  // never read outside the region's host buffer.
   uintptr_t fetch_start;
   uintptr_t fetch_limit;
-  uint32_t ir;               // opcode being executed
+  uint32_t ir;               // opcode of the last address error
   uint32_t run_spare;
 };
 
@@ -49,7 +52,9 @@ inline constexpr int32_t m68k_state_stopped = 1;
 inline constexpr int32_t m68k_state_trace_pending = 2;
 inline constexpr int32_t m68k_state_exception = 4;
 
-// Runs until the cycle count drops below zero, or STOP.
+// Runs until the cycle count drops below zero, or STOP: takes an unmasked
+// pending interrupt first (44 cycles), else runs the first instruction
+// whatever the count; a stopped 68000 runs nothing and leaves the count 0.
 void m68k_execute(m68k_cpu_context* context);
 // Builds the 65,536-entry opcode table once; later calls do nothing.
 void m68k_build_opcode_table();

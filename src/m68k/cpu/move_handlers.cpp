@@ -18,8 +18,32 @@ void move(Ctx* c, uint32_t op) {
   } else {
     uint32_t a;
     if constexpr (Md == PREDEC) {
+      // The next opcode is prefetched before the write; a long goes low word first.
       a = c->a[rd] - an_step<S>(rd);
+      if (S > 1 && (a & 1)) [[unlikely]] {
+        const uint32_t fault = S == 4 ? a + 2 : a;
+        c->a[rd] = fault;
+        c->flags = nz_flags<S>(v);
+        c->cycles -= 4;
+        raise_address_error_at(fault, 0, pc_address(c));
+      }
       c->a[rd] = a;
+    } else if constexpr (Md == POSTINC) {
+      a = c->a[rd];
+      if (S > 1 && (a & 1)) [[unlikely]] {
+        c->flags = nz_flags<S>(v);
+        raise_address_error(c, a, 0);
+      }
+      c->a[rd] = a + an_step<S>(rd);
+    } else if constexpr (Md == ABSL) {
+      // The low address word is still in the prefetch queue when the write faults.
+      a = ea_address<ABSL, S, false>(c, rd);
+      if (S > 1 && (a & 1)) [[unlikely]] {
+        c->flags = nz_flags<S>(v);
+        c->cycles -= 4;
+        raise_address_error_at(a, 0, pc_address(c) - 4);
+      }
+      c->cycles -= 8;
     } else {
       a = ea_address<Md, S>(c, rd);
     }
@@ -43,6 +67,9 @@ void movem_to_memory(Ctx* c, uint32_t op) {
   const uint32_t r = op & 7;
   if constexpr (M == PREDEC) {
     uint32_t a = c->a[r];
+    // A long goes out low word first.
+    if (S == 4 && (a & 1) && mask) [[unlikely]]
+      raise_address_error(c, a - 2, 0);
     for (int i = 0; i < 16; ++i) {
       if (!(mask & (1u << i))) continue;
       const int reg = 15 - i;
@@ -67,6 +94,10 @@ void movem_to_registers(Ctx* c, uint32_t op) {
   c->cycles -= 4;
   const uint32_t r = op & 7;
   uint32_t a = M == POSTINC ? c->a[r] : ea_address<M, S>(c, r);
+  if constexpr (M == POSTINC) {
+    if ((a & 1) && mask) [[unlikely]]
+      c->a[r] = a + 2;
+  }
   for (int i = 0; i < 16; ++i) {
     if (!(mask & (1u << i))) continue;
     uint32_t v;
@@ -113,7 +144,7 @@ void link(Ctx* c, uint32_t op) {
   const uint32_t r = op & 7;
   const uint32_t disp = sign_extend<2>(next_word(c));
   c->cycles -= 4;
-  push_long(c, c->a[r]);
+  push_long(c, r == 7 ? c->a[7] - 4 : c->a[r]);
   c->a[r] = c->a[7];
   c->a[7] += disp;
   c->cycles -= 4;
@@ -152,14 +183,14 @@ void move_from_sr(Ctx* c, uint32_t op) {
 template <int M>
 void move_to_ccr(Ctx* c, uint32_t op) {
   set_ccr(c, read_ea<M, 2>(c, op & 7));
-  c->cycles -= 8;
+  c->cycles -= 12;
 }
 
 template <int M>
 void move_to_sr(Ctx* c, uint32_t op) {
   if (!supervisor(c)) return privilege_violation(c);
   set_sr(c, read_ea<M, 2>(c, op & 7));
-  c->cycles -= 8;
+  c->cycles -= 12;
   check_interrupt(c);
 }
 

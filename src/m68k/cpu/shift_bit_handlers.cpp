@@ -118,7 +118,7 @@ void bit_op(Ctx* c, uint32_t op) {
     c->cycles -= t;
   } else if constexpr (Op == B_TST) {
     bit_apply<Op>(c, read_ea<M, 1>(c, ry), bit & 7);
-    c->cycles -= 4;
+    c->cycles -= M == IMM ? 6 : 4;
   } else {
     const uint32_t a = ea_address<M, 1>(c, ry);
     const uint32_t v = read_mem<1>(c, a);
@@ -132,14 +132,14 @@ inline constexpr auto shift_memory_table = handler_array<mode_count>([]<int M>()
 template <int Op, bool Static>
 inline constexpr auto bit_table = handler_array<mode_count>([]<int M>() { return &bit_op<Op, Static, M>; });
 
-// Register shifts indexed by (type, left, size, register count).
-inline constexpr auto shift_register_table = handler_array<48>([]<int I>() {
-  constexpr int type = I & 3;
-  constexpr bool left = (I >> 2) & 1;
-  constexpr int size = 1 << ((I >> 3) % 3);
-  constexpr bool reg = I / 24;
-  return &shift_register<type, left, size, reg>;
-});
+// Register shifts indexed by type | left << 2 | size << 3 | register count << 5.
+template <int I>
+void shift_register_indexed(Ctx* c, uint32_t op) {
+  constexpr int size = ((I >> 3) & 3) == 2 ? 4 : ((I >> 3) & 3) == 1 ? 2 : 1;
+  shift_register<I & 3, ((I >> 2) & 1) != 0, size, ((I >> 5) & 1) != 0>(c, op);
+}
+inline constexpr auto shift_register_table =
+    handler_array<64>([]<int I>() { return &shift_register_indexed<I>; });
 
 template <int Type>
 void install_shift_memory(Handler* t) {
@@ -166,13 +166,13 @@ void install_bit(Handler* t) {
 }  // namespace
 
 void install_shift_bit(Handler* t) {
-  for (uint32_t op = 0xE000; op < 0x10000; ++op) {
+  for (uint32_t op = 0xE000; op < 0xF000; ++op) {
     const uint32_t sz = (op >> 6) & 3;
     if (sz == 3) continue;
     const uint32_t type = (op >> 3) & 3;
     const uint32_t left = (op >> 8) & 1;
     const uint32_t reg = (op >> 5) & 1;
-    t[op] = shift_register_table[type | (left << 2) | (sz << 3) | (reg * 24)];
+    t[op] = shift_register_table[type | (left << 2) | (sz << 3) | (reg << 5)];
   }
   install_shift_memory<SH_AS>(t);
   install_shift_memory<SH_LS>(t);

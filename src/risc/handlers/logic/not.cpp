@@ -1,0 +1,15 @@
+// NOT Rd: every bit inverted, Z and N of the result.
+#include "risc/risc_family.h"
+
+namespace {
+
+template <uint32_t, uint32_t D>
+inline void not_rule(JagRISCState* s) {
+  const uint32_t r = ~s->regs[D];
+  jagrisc::set_zn(s, r);
+  s->regs[D] = r;
+}
+
+}  // namespace
+
+JAGRISC_FAMILY(12, NOT, x, r, not_rule)

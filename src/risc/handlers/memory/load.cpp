@@ -1,0 +1,13 @@
+// LOAD (Rs),Rd: the long at Rs.
+#include "risc/handlers/memory/memory.h"
+
+namespace {
+
+template <uint32_t F, uint32_t D>
+inline void load_rule(JagRISCState* s) {
+  memory_group::long_load<D>(s, s->regs[F]);
+}
+
+}  // namespace
+
+JAGRISC_FAMILY(41, LOAD, r, r, load_rule)

@@ -1,0 +1,13 @@
+// LOAD (R15+n),Rd: the long at R15 + 4n (n = 0: 128).
+#include "risc/handlers/memory/memory.h"
+
+namespace {
+
+template <uint32_t F, uint32_t D>
+inline void load_r15n_rule(JagRISCState* s) {
+  memory_group::long_load<D>(s, s->regs[15] + memory_group::offset_bytes(F));
+}
+
+}  // namespace
+
+JAGRISC_FAMILY(44, LOAD_R15N, n, r, load_r15n_rule)

@@ -1,0 +1,13 @@
+// LOAD (R15+Rn),Rd: the long at R15 + Rn.
+#include "risc/handlers/memory/memory.h"
+
+namespace {
+
+template <uint32_t F, uint32_t D>
+inline void load_r15r_rule(JagRISCState* s) {
+  memory_group::long_load<D>(s, s->regs[15] + s->regs[F]);
+}
+
+}  // namespace
+
+JAGRISC_FAMILY(59, LOAD_R15R, r, r, load_r15r_rule)

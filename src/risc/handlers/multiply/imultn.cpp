@@ -1,0 +1,17 @@
+// IMULTN Rs,Rd: the accumulator = the signed product, sign-extended; Z and N.
+#include "risc/handlers/multiply/multiply.h"
+
+namespace {
+
+template <uint32_t S, uint32_t D>
+inline void imultn_rule(JagRISCState* s) {
+  const int32_t p = multiply_group::signed_product(s->regs[S], s->regs[D]);
+  s->mac_lo = static_cast<uint32_t>(p);
+  s->mac_hi = p < 0 ? 0xFFFFFFFFu : 0u;
+  s->z_flag = p == 0;
+  s->n_flag = p < 0;
+}
+
+}  // namespace
+
+JAGRISC_FAMILY(18, IMULTN, r, r, imultn_rule)

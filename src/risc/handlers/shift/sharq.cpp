@@ -1,0 +1,19 @@
+// SHARQ #n,Rd: arithmetic right shift by n (0: 32); C = old bit 0.
+#include "risc/risc_family.h"
+
+namespace {
+
+template <uint32_t N, uint32_t D>
+inline void sharq_rule(JagRISCState* s) {
+  // A count of 32 gives what 31 gives: every bit a copy of bit 31.
+  constexpr uint32_t count = N == 0 ? 31 : N;
+  const uint32_t v = s->regs[D];
+  const uint32_t r = static_cast<uint32_t>(static_cast<int32_t>(v) >> count);
+  s->c_flag = static_cast<uint8_t>(v & 1u);
+  jagrisc::set_zn(s, r);
+  s->regs[D] = r;
+}
+
+}  // namespace
+
+JAGRISC_FAMILY(27, SHARQ, n, r, sharq_rule)

@@ -1,0 +1,23 @@
+// SHLQ #n,Rd: field 1 holds 32 minus the count (0: 32, clearing Rd); C = old bit 31.
+#include "risc/risc_family.h"
+
+namespace {
+
+template <uint32_t F, uint32_t D>
+inline void shlq_rule(JagRISCState* s) {
+  const uint32_t v = s->regs[D];
+  s->c_flag = static_cast<uint8_t>(v >> 31);
+  if constexpr (F == 0) {
+    s->regs[D] = 0;
+    s->z_flag = 1;
+    s->n_flag = 0;
+  } else {
+    const uint32_t r = v << (32 - F);
+    jagrisc::set_zn(s, r);
+    s->regs[D] = r;
+  }
+}
+
+}  // namespace
+
+JAGRISC_FAMILY(24, SHLQ, n, r, shlq_rule)

@@ -1,0 +1,23 @@
+// SHRQ #n,Rd: logical right shift by n (0: 32, clearing Rd); C = old bit 0.
+#include "risc/risc_family.h"
+
+namespace {
+
+template <uint32_t N, uint32_t D>
+inline void shrq_rule(JagRISCState* s) {
+  const uint32_t v = s->regs[D];
+  s->c_flag = static_cast<uint8_t>(v & 1u);
+  if constexpr (N == 0) {
+    s->regs[D] = 0;
+    s->z_flag = 1;
+    s->n_flag = 0;
+  } else {
+    const uint32_t r = v >> N;
+    jagrisc::set_zn(s, r);
+    s->regs[D] = r;
+  }
+}
+
+}  // namespace
+
+JAGRISC_FAMILY(25, SHRQ, n, r, shrq_rule)

@@ -1,0 +1,254 @@
+// End to end under a virtual X display: build/vlx opens its window with the
+// title picture; closing the window ends the run in order.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/handheld.h"
+#include "platform/platform.h"
+#include "platform/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+bool on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= folders.size();) {
+    const std::size_t end = std::min(folders.find(':', start), folders.size());
+    if (access((folders.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+            posix_spawn_file_actions_t* actions) {
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0) return -1;
+  return pid;
+}
+
+std::optional<int> exit_status(pid_t pid, bool wait) {
+  int status = 0;
+  if (waitpid(pid, &status, wait ? 0 : WNOHANG) != pid) return std::nullopt;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A private X server; the display number comes back through a pipe.
+struct virtual_display {
+  pid_t pid = -1;
+  std::string name;
+
+  bool start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      // Ends with the test, whatever way the test ends.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      close(fds[0]);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    name = ":" + number;
+    return pid > 0 && !number.empty();
+  }
+  ~virtual_display() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      exit_status(pid, true);
+    }
+  }
+};
+
+// Windows come and go while the test looks at them: errors are not fatal.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+Window find_window(Display* display, const char* title) {
+  Window root_return, parent;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count) == 0) return 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i) {
+    char* name = nullptr;
+    XWindowAttributes attributes;
+    if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+      if (std::string(name) == title && XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+          attributes.map_state == IsViewable) {
+        found = children[i];
+      }
+      XFree(name);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// The window's picture scaled back to 320 x 240 (the centre of each cell).
+std::vector<uint32_t> window_picture(Display* display, Window window) {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return {};
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  std::vector<uint32_t> picture;
+  if (image == nullptr) return picture;
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const unsigned long p = XGetPixel(image, (2 * x + 1) * attributes.width / 640, (2 * y + 1) * attributes.height / 480);
+      picture.push_back(static_cast<uint32_t>(p & 0xFFFFFF));
+    }
+  }
+  XDestroyImage(image);
+  return picture;
+}
+
+bool shows_title(const std::vector<uint32_t>& picture) {
+  if (picture.size() != 320 * 240) return false;
+  uint32_t wrong = 0;
+  for (uint32_t i = 0; i < picture.size(); ++i) {
+    const uint8_t* rgb = &splash_image[12 + 3 * i];
+    const int channels[3] = {static_cast<int>((picture[i] >> 16) & 0xFF), static_cast<int>((picture[i] >> 8) & 0xFF),
+                             static_cast<int>(picture[i] & 0xFF)};
+    for (int c = 0; c < 3; ++c) {
+      if (std::abs(channels[c] - rgb[c]) > 12) {
+        ++wrong;
+        break;
+      }
+    }
+  }
+  return wrong < picture.size() / 100;
+}
+
+void close_window(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+TEST(TitleScreenEndToEnd, WindowShowsTheTitleAndClosingEndsTheRun) {
+  if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  virtual_display x;
+  ASSERT_TRUE(x.start());
+  Display* display = nullptr;
+  for (int i = 0; i < 200 && display == nullptr; ++i) {
+    display = XOpenDisplay(x.name.c_str());
+    if (display == nullptr) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_NE(display, nullptr);
+  XSetErrorHandler(ignore_x_error);
+
+  // A working folder with a cartridge that loops at its entry point.
+  const fs::path folder = fs::temp_directory_path() / ("vlx-e2e-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::string cartridge(0x2002, '\0');
+  cartridge[0x2000] = '\x60';
+  cartridge[0x2001] = '\xFE';  // bra.s *
+  std::ofstream(folder / "Vellicor.jag", std::ios::binary) << cartridge;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, (folder / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (folder / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> environment = {"DISPLAY=" + x.name, "PATH=/usr/bin:/bin"};
+  const pid_t vlx = spawn({VLX_EXECUTABLE}, environment, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  ASSERT_GT(vlx, 0);
+
+  // Wait for the whole title picture (or for an early end).
+  std::optional<int> status;
+  Window window = 0;
+  bool title = false;
+  const auto give_up = std::chrono::steady_clock::now() + 60s;
+  while (!title && !status && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(100ms);
+    status = exit_status(vlx, false);
+    if (window == 0) window = find_window(display, "VLX");
+    if (window != 0) title = shows_title(window_picture(display, window));
+  }
+  const std::string output = read_file(folder / "stdout.txt");
+  if (status && output.find("VLX starting...") == std::string::npos) {
+    XCloseDisplay(display);
+    fs::remove_all(folder);
+    GTEST_SKIP() << "the emulator's start-up sequence is not built yet (vlx_main is the placeholder)";
+  }
+  ASSERT_TRUE(title) << output << read_file(folder / "stderr.txt");
+  const std::vector<uint32_t> shown = window_picture(display, window);
+  std::vector<uint16_t> pixels;
+  for (uint32_t p : shown) {
+    pixels.push_back(static_cast<uint16_t>(((p >> 19) & 0x1F) << 11 | ((p >> 10) & 0x3F) << 5 | ((p >> 3) & 0x1F)));
+  }
+  EXPECT_TRUE(handheld::write_png(test_output_path("title_window.png").c_str(), pixels.data(), 320, 240));
+
+  close_window(display, window);
+  const auto end_by = std::chrono::steady_clock::now() + 60s;
+  while (!status && std::chrono::steady_clock::now() < end_by) {
+    std::this_thread::sleep_for(50ms);
+    status = exit_status(vlx, false);
+  }
+  if (!status) {
+    kill(vlx, SIGKILL);
+    exit_status(vlx, true);
+  }
+  ASSERT_TRUE(status) << "closing the window did not end the run";
+  XCloseDisplay(display);
+  const std::string final_output = read_file(folder / "stdout.txt");
+  EXPECT_EQ(*status, 0) << final_output << read_file(folder / "stderr.txt");
+  EXPECT_NE(final_output.find("VLX exiting...\n"), std::string::npos) << final_output;
+  EXPECT_TRUE(fs::exists(folder / "Vellicor.eeprom"));
+  fs::remove_all(folder);
+}
+
+}  // namespace

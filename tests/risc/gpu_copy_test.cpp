@@ -1,0 +1,127 @@
+// The test assembler against the disassembler, and a GPU program that
+// copies a block of main RAM with LOAD and STORE, started through the GPU's
+// control registers on the bus.
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "risc/risc_assembler.h"
+#include "risc_fixture.h"
+
+namespace {
+
+std::string disassemble_at(uint32_t address) {
+  char line[128];
+  JagRISC_Disassemble(line, 0, address);
+  return std::string(line + 7);  // without the address and its blank
+}
+
+TEST_F(RiscTest, AssemblerReadsWhatTheDisassemblerPrints) {
+  const struct {
+    const char* text;
+    std::vector<uint16_t> words;
+  } table[] = {
+      {"MOVE   R01,R03", {0x8823}},        {"JR     NZ,F02FFE", {0xD7C1}},
+      {"MOVEI  #12345678,R03", {0x9803, 0x5678, 0x1234}},
+      {"ADDQ   #01,R03", {0x0823}},        {"ADDQ   #32,R03", {0x0803}},
+      {"SAT16  R03", {0x8403}},            {"NOP", {0xE400}},
+      {"SHLQ   #31,R03", {0x6023}},        {"SHLQ   #00,R05", {0x6005}},
+      {"LOAD   (R14+00),R01", {0xAC01}},   {"STORE  R03,(R15+R01)", {0xF423}},
+      {"LOAD   (R14+R01),R03", {0xE823}},  {"STOREB R03,(R01)", {0xB423}},
+      {"MOVE   PC,R03", {0xCC03}},         {"JUMP   NC NZ,(R05)", {0xD0A5}},
+  };
+  for (const auto& t : table) {
+    const risc_program p = risc_assemble(0xF03000, t.text);
+    EXPECT_EQ(p.error, "") << t.text;
+    EXPECT_EQ(p.words, t.words) << t.text;
+  }
+  EXPECT_NE(risc_assemble(0xF03000, "JR     T,F03100").error, "");  // out of reach
+  EXPECT_NE(risc_assemble(0xF03000, "ADDQ   #00,R01").error, "");
+}
+
+TEST_F(RiscTest, AssemblerRoundTripsEveryWord) {
+  // Each word's disassembly assembles to a word with the same disassembly.
+  int failures = 0;
+  for (uint32_t w = 0; w < 0x10000 && failures < 10; ++w) {
+    put_words(0xF03000, {static_cast<uint16_t>(w), 0x5678, 0x1234});
+    const std::string text = disassemble_at(0xF03000);
+    const risc_program p = risc_assemble(0xF03000, text);
+    if (!p.error.empty() || p.words.empty()) {
+      ADD_FAILURE() << std::hex << w << ": " << text << " " << p.error;
+      ++failures;
+      continue;
+    }
+    risc_load_program(0xF03000, p.words);
+    if (disassemble_at(0xF03000) != text) {
+      ADD_FAILURE() << std::hex << w << ": " << text << " became " << disassemble_at(0xF03000);
+      ++failures;
+    }
+  }
+}
+
+// Tom's GPU window forwards to the control registers; where this build has
+// no Tom yet, the test puts that forwarding on the window's page itself.
+uint32_t gpu_window_read(uint32_t a) { return (a & 1) ? 0 : JagRISC_regread(&gpu_state, a & 0x3F); }
+void gpu_window_write(uint32_t a, uint32_t v) { JagRISC_regwrite(&gpu_state, a & 0x3F, v); }
+
+void make_gpu_window_reachable() {
+  const uint32_t pc = gpu_state.pc;
+  bus_write16(0xF02112, 0x1234);
+  const bool reachable = (gpu_state.pc & 0xFFFF) == 0x1234;
+  gpu_state.pc = pc;
+  if (!reachable) {
+    read16_pages[0xF021] = gpu_window_read;
+    write16_pages[0xF021] = gpu_window_write;
+    std::printf("GPU window stands in for Tom's handler in this build\n");
+  }
+}
+
+constexpr const char* copy_program = R"(
+        MOVEI  #00001000,R01      ; source
+        MOVEI  #00002000,R02      ; destination
+        MOVEI  #00000040,R03      ; longs to copy
+loop:   MOVE   R05,R06            ; runs the LOAD below first (look-ahead)
+        LOAD   (R01),R05
+        ADDQ   #04,R01
+        STORE  R06,(R02)
+        SUBQ   #01,R03
+        JR     NZ,loop
+        ADDQ   #04,R02            ; delay slot
+        MOVEI  #00F02114,R10      ; CTRL
+        MOVEQ  #00,R11
+        STORE  R11,(R10)          ; clears GO: the run ends here
+        NOP
+)";
+
+TEST_F(RiscTest, GpuCopiesABlockOfMainRam) {
+  const risc_program program = risc_assemble(0xF03000, copy_program);
+  ASSERT_EQ(program.error, "");
+  risc_load_program(0xF03000, program.words);
+  std::mt19937 rng(42);
+  for (uint32_t a = 0x1000; a < 0x1100; a += 2) store_host_word(jaguar_ram, a, static_cast<uint16_t>(rng()));
+  for (uint32_t a = 0x1F00; a < 0x2200; a += 2) store_host_word(jaguar_ram, a, 0xEEEE);
+
+  // Start it as the 68000 would: PC, then GO through CTRL's low half.
+  make_gpu_window_reachable();
+  gpu_state.slice = 10000;
+  bus_write16(0xF02110, 0x00F0);
+  bus_write16(0xF02112, 0x3000);
+  bus_write16(0xF02116, 0x0001);
+  ASSERT_EQ(gpu_state.ctrl & risc_ctrl_go, risc_ctrl_go);
+  for (int slice = 0; slice < 10 && (gpu_state.ctrl & risc_ctrl_go); ++slice) JagRISC_Run(&gpu_state, gpu_state.slice);
+
+  EXPECT_EQ(gpu_state.ctrl & risc_ctrl_go, 0u);
+  EXPECT_EQ(0, std::memcmp(jaguar_ram + 0x2000, jaguar_ram + 0x1000, 0x100));
+  for (uint32_t a = 0x1F00; a < 0x2000; a += 2) ASSERT_EQ(load_host_word(jaguar_ram, a), 0xEEEE) << std::hex << a;
+  for (uint32_t a = 0x2100; a < 0x2200; a += 2) ASSERT_EQ(load_host_word(jaguar_ram, a), 0xEEEE) << std::hex << a;
+  EXPECT_EQ(gpu_state.regs[1], 0x1100u);
+  EXPECT_EQ(gpu_state.regs[2], 0x2100u);
+  EXPECT_EQ(gpu_state.regs[3], 0u);
+  // Three MOVEIs, 64 passes of seven instructions (the look-ahead LOAD and
+  // the delay slot counted once each), MOVEI, MOVEQ and the final STORE.
+  EXPECT_EQ(gpu_state.executed, 3u + 64 * 7 + 3);
+  EXPECT_EQ(gpu_state.pc, 0xF03000u + 2 * (program.words.size() - 1));
+}
+
+}  // namespace
