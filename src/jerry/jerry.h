@@ -1,7 +1,63 @@
 // Jerry: registers, timers, joypad, the DSP's window, the EEPROM, the CD unit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+
+// One serial EEPROM of 64 16-bit words (93C46 command set). The layout is
+// fixed: it is part of Jerry's state block.
+struct eeprom_struct {
+  uint32_t shift;          // commands and write data enter at bit 0, read data leaves at bit 16
+  int32_t bit_count;       // clocks since select or since the last READ/WRITE command
+  uint32_t state;          // eeprom_idle .. eeprom_read_data
+  uint32_t write_protect;  // bit 0 set by EWDS, cleared by EWEN; never consulted
+  uint32_t address;        // word address of the WRITE in progress
+  uint16_t data[64];
+};
+static_assert(sizeof(eeprom_struct) == 148);
+static_assert(offsetof(eeprom_struct, data) == 0x14);
+
+enum eeprom_state : uint32_t {
+  eeprom_idle = 0,
+  eeprom_command = 1,
+  eeprom_write_data = 2,
+  eeprom_read_data = 3,
+};
+
+// Jerry's registers. The byte layout is fixed: the state block stores the
+// record byte for byte.
+struct jerry_struct {
+  uint16_t pit1_prescale;
+  uint16_t pit1_divide;
+  uint16_t pit2_prescale;
+  uint16_t pit2_divide;
+  uint16_t pit1_prescale_count;
+  uint16_t pit1_divide_count;
+  uint16_t pit2_prescale_count;
+  uint16_t pit2_divide_count;
+  uint16_t clk1;
+  uint16_t clk2;
+  uint16_t ch_clk;
+  uint16_t jintctrl;
+  uint16_t reserved_1;
+  uint16_t js;              // joystick row-select word
+  uint32_t sample_period;   // system clocks per audio sample; 0 until SCLK is written
+  uint32_t reserved_2[2];
+  uint32_t sclk;
+  uint32_t smode;
+  uint32_t reserved_3;
+  eeprom_struct cart_eeprom;
+};
+static_assert(sizeof(jerry_struct) == 200);
+static_assert(offsetof(jerry_struct, js) == 0x1A);
+static_assert(offsetof(jerry_struct, sample_period) == 0x1C);
+static_assert(offsetof(jerry_struct, sclk) == 0x28);
+static_assert(offsetof(jerry_struct, smode) == 0x2C);
+static_assert(offsetof(jerry_struct, cart_eeprom) == 0x34);
+
+extern jerry_struct jerry;
+extern uint32_t joypad2_state;  // nothing writes it: no second joypad
 
 void initialise_jerry();
 uint32_t JerryRegRead(uint32_t address);
@@ -13,6 +69,23 @@ void CD_write(uint32_t address, uint32_t value);
 void jerry_pit_tick(uint32_t count);
 void jerry_set_dsp_slice();
 
+// Sound on for serial mode 0x15, off for anything else.
+void jerry_update_sound();
+
+// The EEPROM's four lines.
+void eeprom_reset(eeprom_struct* eeprom);
+void eeprom_data_in(eeprom_struct* eeprom, uint32_t bit);
+void eeprom_clock(eeprom_struct* eeprom);
+uint32_t eeprom_data_out(const eeprom_struct* eeprom);
+
 // The cartridge EEPROM's save file; 1 on success, 0 on failure.
 int load_eeprom(const char* file_name);
 int save_eeprom(const char* file_name);
+
+// Jerry's part of a machine snapshot: the DSP's local RAM, the DSP's state
+// and the register record, at the file's current position. 1 when all of it
+// moved, else 0.
+inline constexpr std::size_t jerry_state_block_size = 8192 + 344 + sizeof(jerry_struct);
+int save_jerry_state(std::FILE* file);
+int load_jerry_state(std::FILE* file);
+void dump_jerry_registers();
