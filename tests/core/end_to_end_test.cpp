@@ -100,7 +100,7 @@ class EndToEndTest : public ::testing::Test {
   fs::path folder;
 };
 
-TEST_F(EndToEndTest, DISABLED_TitleStartFramesAndOrderlyEnd) {
+TEST_F(EndToEndTest, TitleStartFramesAndOrderlyEnd) {
   put_cartridge();
   start_handheld();
   ASSERT_TRUE(handheld::set_script("0 START\n3\n12 L R\n"));
