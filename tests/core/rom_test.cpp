@@ -69,8 +69,7 @@ TEST_F(RomTest, ImagesOfEverySize) {
       ASSERT_EQ(bus_read8(0x800000 + static_cast<uint32_t>(i)), bytes[i]) << i;
     }
     ASSERT_EQ(bus_read16(0x800000), static_cast<uint32_t>(bytes[0] << 8 | bytes[1]));
-    // Everything past the loaded words reads 0, up to the CD unit's page at
-    // the end of the window.
+    // Everything past the loaded words reads 0, up to the CD unit's page.
     for (uint32_t address = 0x800000 + static_cast<uint32_t>(c.loaded); address < 0xDFFF00; address += 0x7FFE) {
       ASSERT_EQ(bus_read16(address), 0u) << std::hex << address;
     }
