@@ -89,3 +89,7 @@ inline constexpr std::size_t jerry_state_block_size = 8192 + 344 + sizeof(jerry_
 int save_jerry_state(std::FILE* file);
 int load_jerry_state(std::FILE* file);
 void dump_jerry_registers();
+// The DSP's state for the RISC debugger.
+struct risc_debug_record;
+void dump_dsp_state(risc_debug_record* record, uint32_t other_bank);
+void copy_dsp_debug_state(risc_debug_record* record);

@@ -45,3 +45,10 @@ void dump_jerry_registers() {
   dump_printf("SMODE %4.4X  SCLK %4.4X (%dkHz)  CLK1 %4.4X  CLK2 %4.4X  CH_CLK %4.4X", jerry.smode, jerry.sclk,
               static_cast<int>(i2s_rate(jerry.sclk) / 1000), jerry.clk1, jerry.clk2, jerry.ch_clk);
 }
+
+void dump_dsp_state(risc_debug_record* record, uint32_t other_bank) { JagRISC_Dump(record, &dsp_state, other_bank); }
+
+void copy_dsp_debug_state(risc_debug_record* record) {
+  record->pc = dsp_state.pc;
+  record->running = dsp_state.ctrl & 1;
+}

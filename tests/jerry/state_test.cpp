@@ -82,4 +82,16 @@ TEST_F(StateTest, EepromAddressIsClamped) {
   EXPECT_EQ(jerry.cart_eeprom.data[63], 0x5A5A);
 }
 
+TEST(DspDebug, CopyTakesPcAndGoBit) {
+  auto record = std::make_unique<risc_debug_record>();
+  for (uint32_t ctrl : {0x0u, 0x1u, 0x80000041u}) {
+    dsp_state.pc = 0xF1B124;
+    dsp_state.ctrl = ctrl;
+    copy_dsp_debug_state(record.get());
+    EXPECT_EQ(record->pc, 0xF1B124u);
+    EXPECT_EQ(record->running, ctrl & 1);
+  }
+  dsp_state.ctrl = 0;
+}
+
 }  // namespace

@@ -89,6 +89,8 @@ TEST_F(Disasm, PeekWordHasNoSideEffects) {
   EXPECT_EQ(JagRISC_PeekWord(G, &outcome), 0x1111u);
   EXPECT_EQ(outcome, 0u);
   EXPECT_EQ(JagRISC_PeekWord(G + 3, &outcome), 0x2222u);
+  EXPECT_EQ(JagRISC_PeekWord(0xF0B002, &outcome), 0x2222u);  // the second window
+  EXPECT_EQ(outcome, 0u);
   EXPECT_EQ(JagRISC_PeekWord(0xF02100, &outcome), 0u);
   EXPECT_EQ(outcome, 1u);
   EXPECT_EQ(JagRISC_PeekWord(0xF000E4, &outcome), 0u);

@@ -1,0 +1,71 @@
+// The emulator's life: bring up the handheld, build the console, show the
+// title until START, run until L and R, save the EEPROM, stop the second core.
+#include "core/vlx_main.h"
+
+#include <cstdlib>
+
+#include "core/console.h"
+#include "core/memory.h"
+#include "core/rom.h"
+#include "core/scheduler.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "jerry/jerry.h"
+#include "platform/platform.h"
+#include "tom/tom.h"
+
+namespace {
+
+// A failed host set-up step ends the process.
+void require(int result) {
+  if (result < 0) std::exit(1);
+}
+
+}  // namespace
+
+int vlx_main() {
+  print_message("VLX starting...\n");
+  open_dev_mem();
+  require(map_host_memory());
+
+  print_message("Opening framebuffers...\n");
+  require(open_framebuffers());
+  draw_splash(200);
+
+  print_message("Mapping shared memory...\n");
+  require(initialise_tom_common_memory());
+  require(initialise_vlx_common_memory());
+
+  print_message("Starting second ARM...\n");
+  start_second_arm();
+
+  print_message("Initialising fast memory map handling...\n");
+  initialise_fast_memory_map();
+
+  print_message("Initialising emulator...\n");
+  initialise_emulator();
+  throttle = 1;
+
+  print_message("Initialising frame rate lock...\n");
+  frame_lock_time = mmsp2_read_timer();
+
+  draw_splash(240);
+  while (*gpio_c_levels & button_start) {
+  }
+
+  print_message("Running interactive GP2X loop...\n");
+  do {
+    const uint16_t buttons = *gpio_c_levels;
+    static_cast<void>(*gpio_d_levels);
+    const uint16_t stick = *gpio_m_levels;
+    read_handheld_inputs(buttons, stick);
+    run_slice();
+  } while (!quit_requested);
+
+  print_message("Saving EEPROM state...\n");
+  if (!save_eeprom(eeprom_file_name)) print_message("Couldn't save EEPROM state to Vellicor.eeprom!\n");
+  print_message("Turning off second ARM...\n");
+  turn_off_second_arm();
+  print_message("VLX exiting...\n");
+  return 0;
+}
