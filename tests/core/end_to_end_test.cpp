@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "core/vlx_main.h"
 #include "platform/handheld.h"
 #include "platform/platform.h"
+#include "risc/gpu_copy_program.h"
+#include "risc/risc.h"
+#include "risc/risc_assembler.h"
 
 namespace {
 
@@ -69,6 +73,14 @@ const std::string startup_text =
     "Initialising fast memory map handling...\n"
     "Initialising emulator...\n";
 
+// Start-up, then a run that L and R end in order.
+const std::string orderly_run_text = startup_text +
+                                     "Initialising frame rate lock...\n"
+                                     "Running interactive GP2X loop...\n"
+                                     "Saving EEPROM state...\n"
+                                     "Turning off second ARM...\n"
+                                     "VLX exiting...\n";
+
 // Each test runs in a fresh folder of its own.
 class EndToEndTest : public ::testing::Test {
  protected:
@@ -88,7 +100,7 @@ class EndToEndTest : public ::testing::Test {
     fs::current_path(previous);
     fs::remove_all(folder);
   }
-  static void put_cartridge() { fs::copy_file(VLX_TEST_CARTRIDGE, "Vellicor.jag"); }
+  static void put_cartridge(const char* image = VLX_TEST_CARTRIDGE) { fs::copy_file(image, "Vellicor.jag"); }
   static void start_handheld(handheld::device_fault fault = handheld::device_fault::none) {
     handheld::settings s;
     s.synchronous = true;
@@ -111,12 +123,7 @@ TEST_F(EndToEndTest, TitleStartFramesAndOrderlyEnd) {
   const std::string err = testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(mask(out), startup_text +
-                           "Initialising frame rate lock...\n"
-                           "Running interactive GP2X loop...\n"
-                           "Saving EEPROM state...\n"
-                           "Turning off second ARM...\n"
-                           "VLX exiting...\n");
+  EXPECT_EQ(mask(out), orderly_run_text);
   EXPECT_EQ(mask(err), "initialise_tom_common_memory: mmap tom: got (P)\n");
 
   // The title picture was complete before the first frame.
@@ -157,6 +164,69 @@ TEST_F(EndToEndTest, FailedEepromSaveIsReported) {
                      "Turning off second ARM...\n"
                      "VLX exiting...\n"),
             std::string::npos);
+}
+
+// The GPU copy cartridge (cartridge/gpu_copy.s) keeps a slot for the GPU
+// program at this image offset: a word count, then the words, big-endian.
+constexpr std::size_t gpu_program_slot = 0x3000;
+constexpr std::size_t gpu_program_slot_bytes = 0x200;
+// Its guard words around the destination, and where it leaves "DONE".
+constexpr uint32_t guard_start = 0x1F00;
+constexpr uint32_t guard_end = 0x2200;
+constexpr uint32_t done_address = 0x3000;
+constexpr uint32_t done = 0x444F4E45;
+
+// Puts the GPU copy cartridge with the program assembled here in its slot.
+void put_gpu_copy_cartridge(const std::vector<uint16_t>& words) {
+  std::ifstream in(VLX_GPU_COPY_CARTRIDGE, std::ios::binary);
+  std::vector<char> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(image.size(), gpu_program_slot + gpu_program_slot_bytes);
+  ASSERT_LE(2 * (words.size() + 1), gpu_program_slot_bytes);
+  std::size_t at = gpu_program_slot;
+  auto put = [&](uint16_t w) {
+    image[at++] = static_cast<char>(w >> 8);
+    image[at++] = static_cast<char>(w & 0xFF);
+  };
+  put(static_cast<uint16_t>(words.size()));
+  for (uint16_t w : words) put(w);
+  std::ofstream("Vellicor.jag", std::ios::binary).write(image.data(), static_cast<std::streamsize>(image.size()));
+}
+
+TEST_F(EndToEndTest, GpuStartedByThe68000CopiesABlockOfMainRam) {
+  using namespace gpu_copy;
+  const risc_program copy = risc_assemble(origin, program);
+  ASSERT_EQ(copy.error, "");
+  put_gpu_copy_cartridge(copy.words);
+  ASSERT_FALSE(HasFatalFailure());
+  start_handheld();
+  ASSERT_TRUE(handheld::set_script("0 START\n3\n8 L R\n"));
+  testing::internal::CaptureStdout();
+  const int status = vlx_main();
+  const std::string out = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(mask(out), orderly_run_text);  // nothing reported on the way
+  // The 68000 saw GO clear, and the GPU stopped at its last STORE.
+  EXPECT_EQ(bus_read32(done_address), done);
+  EXPECT_EQ(gpu_state.ctrl & risc_ctrl_go, 0u);
+  EXPECT_EQ(gpu_state.pc, origin + 2 * (copy.words.size() - 1));
+  for (std::size_t i = 0; i < copy.words.size(); ++i) {
+    ASSERT_EQ(bus_read16(origin + 2 * static_cast<uint32_t>(i)), copy.words[i]) << i;
+  }
+
+  // The 68000's source pattern, copied exactly, the guards around it kept.
+  for (uint32_t i = 0; i < bytes / 2; ++i) {
+    const uint16_t expected = static_cast<uint16_t>(0x1234 + i * 0x9E37);
+    ASSERT_EQ(bus_read16(source + 2 * i), expected) << i;
+    ASSERT_EQ(bus_read16(destination + 2 * i), expected) << i;
+  }
+  for (uint32_t a = guard_start; a < guard_end; a += 2) {
+    if (a == destination) a += bytes;
+    ASSERT_EQ(bus_read16(a), 0xEEEEu) << std::hex << a;
+  }
+  EXPECT_EQ(gpu_state.regs[1], source + bytes);
+  EXPECT_EQ(gpu_state.regs[2], destination + bytes);
+  EXPECT_EQ(gpu_state.regs[3], 0u);
 }
 
 // Ends the process in the child with both streams on standard error.

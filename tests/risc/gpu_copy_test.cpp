@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "risc/gpu_copy_program.h"
 #include "risc/risc_assembler.h"
 #include "risc_fixture.h"
 
@@ -77,51 +78,37 @@ void make_gpu_window_reachable() {
   }
 }
 
-constexpr const char* copy_program = R"(
-        MOVEI  #00001000,R01      ; source
-        MOVEI  #00002000,R02      ; destination
-        MOVEI  #00000040,R03      ; longs to copy
-loop:   MOVE   R05,R06            ; runs the LOAD below first (look-ahead)
-        LOAD   (R01),R05
-        ADDQ   #04,R01
-        STORE  R06,(R02)
-        SUBQ   #01,R03
-        JR     NZ,loop
-        ADDQ   #04,R02            ; delay slot
-        MOVEI  #00F02114,R10      ; CTRL
-        MOVEQ  #00,R11
-        STORE  R11,(R10)          ; clears GO: the run ends here
-        NOP
-)";
-
 TEST_F(RiscTest, GpuCopiesABlockOfMainRam) {
-  const risc_program program = risc_assemble(0xF03000, copy_program);
-  ASSERT_EQ(program.error, "");
-  risc_load_program(0xF03000, program.words);
+  using namespace gpu_copy;
+  const risc_program copy = risc_assemble(origin, program);
+  ASSERT_EQ(copy.error, "");
+  risc_load_program(origin, copy.words);
   std::mt19937 rng(42);
-  for (uint32_t a = 0x1000; a < 0x1100; a += 2) store_host_word(jaguar_ram, a, static_cast<uint16_t>(rng()));
-  for (uint32_t a = 0x1F00; a < 0x2200; a += 2) store_host_word(jaguar_ram, a, 0xEEEE);
+  for (uint32_t a = source; a < source + bytes; a += 2) store_host_word(jaguar_ram, a, static_cast<uint16_t>(rng()));
+  const uint32_t guard_start = destination - 0x100;
+  const uint32_t guard_end = destination + bytes + 0x100;
+  for (uint32_t a = guard_start; a < guard_end; a += 2) store_host_word(jaguar_ram, a, 0xEEEE);
 
   // Start it as the 68000 would: PC, then GO through CTRL's low half.
   make_gpu_window_reachable();
   gpu_state.slice = 10000;
-  bus_write16(0xF02110, 0x00F0);
-  bus_write16(0xF02112, 0x3000);
+  bus_write16(0xF02110, origin >> 16);
+  bus_write16(0xF02112, origin & 0xFFFF);
   bus_write16(0xF02116, 0x0001);
   ASSERT_EQ(gpu_state.ctrl & risc_ctrl_go, risc_ctrl_go);
   for (int slice = 0; slice < 10 && (gpu_state.ctrl & risc_ctrl_go); ++slice) JagRISC_Run(&gpu_state, gpu_state.slice);
 
   EXPECT_EQ(gpu_state.ctrl & risc_ctrl_go, 0u);
-  EXPECT_EQ(0, std::memcmp(jaguar_ram + 0x2000, jaguar_ram + 0x1000, 0x100));
-  for (uint32_t a = 0x1F00; a < 0x2000; a += 2) ASSERT_EQ(load_host_word(jaguar_ram, a), 0xEEEE) << std::hex << a;
-  for (uint32_t a = 0x2100; a < 0x2200; a += 2) ASSERT_EQ(load_host_word(jaguar_ram, a), 0xEEEE) << std::hex << a;
-  EXPECT_EQ(gpu_state.regs[1], 0x1100u);
-  EXPECT_EQ(gpu_state.regs[2], 0x2100u);
+  EXPECT_EQ(0, std::memcmp(jaguar_ram + destination, jaguar_ram + source, bytes));
+  for (uint32_t a = guard_start; a < guard_end; a += 2) {
+    if (a == destination) a += bytes;
+    ASSERT_EQ(load_host_word(jaguar_ram, a), 0xEEEE) << std::hex << a;
+  }
+  EXPECT_EQ(gpu_state.regs[1], source + bytes);
+  EXPECT_EQ(gpu_state.regs[2], destination + bytes);
   EXPECT_EQ(gpu_state.regs[3], 0u);
-  // Three MOVEIs, 64 passes of seven instructions (the look-ahead LOAD and
-  // the delay slot counted once each), MOVEI, MOVEQ and the final STORE.
-  EXPECT_EQ(gpu_state.executed, 3u + 64 * 7 + 3);
-  EXPECT_EQ(gpu_state.pc, 0xF03000u + 2 * (program.words.size() - 1));
+  EXPECT_EQ(gpu_state.executed, executed);
+  EXPECT_EQ(gpu_state.pc, origin + 2 * (copy.words.size() - 1));
 }
 
 }  // namespace
