@@ -1,7 +1,6 @@
 // The test assembler against the disassembler, and a GPU program that
 // copies a block of main RAM with LOAD and STORE, started through the GPU's
 // control registers on the bus.
-#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -61,23 +60,6 @@ TEST_F(RiscTest, AssemblerRoundTripsEveryWord) {
   }
 }
 
-// Tom's GPU window forwards to the control registers; where this build has
-// no Tom yet, the test puts that forwarding on the window's page itself.
-uint32_t gpu_window_read(uint32_t a) { return (a & 1) ? 0 : JagRISC_regread(&gpu_state, a & 0x3F); }
-void gpu_window_write(uint32_t a, uint32_t v) { JagRISC_regwrite(&gpu_state, a & 0x3F, v); }
-
-void make_gpu_window_reachable() {
-  const uint32_t pc = gpu_state.pc;
-  bus_write16(0xF02112, 0x1234);
-  const bool reachable = (gpu_state.pc & 0xFFFF) == 0x1234;
-  gpu_state.pc = pc;
-  if (!reachable) {
-    read16_pages[0xF021] = gpu_window_read;
-    write16_pages[0xF021] = gpu_window_write;
-    std::printf("GPU window stands in for Tom's handler in this build\n");
-  }
-}
-
 TEST_F(RiscTest, GpuCopiesABlockOfMainRam) {
   using namespace gpu_copy;
   const risc_program copy = risc_assemble(origin, program);
@@ -90,7 +72,6 @@ TEST_F(RiscTest, GpuCopiesABlockOfMainRam) {
   for (uint32_t a = guard_start; a < guard_end; a += 2) store_host_word(jaguar_ram, a, 0xEEEE);
 
   // Start it as the 68000 would: PC, then GO through CTRL's low half.
-  make_gpu_window_reachable();
   gpu_state.slice = 10000;
   bus_write16(0xF02110, origin >> 16);
   bus_write16(0xF02112, origin & 0xFFFF);
