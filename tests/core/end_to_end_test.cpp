@@ -17,7 +17,7 @@
 #include "platform/platform.h"
 #include "risc/gpu_copy_program.h"
 #include "risc/risc.h"
-#include "risc/risc_assembler.h"
+#include "risc_assembler.h"
 
 namespace {
 
