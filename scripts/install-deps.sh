@@ -23,6 +23,7 @@ packages=(
   xvfb
   xdotool
   x11-apps
+  valgrind
 )
 
 missing=()
