@@ -27,6 +27,7 @@ packages=(
   xvfb
   xdotool
   x11-apps
+  valgrind
 )
 
 missing=()

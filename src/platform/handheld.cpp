@@ -196,6 +196,7 @@ void board_thread() {
   h.window_shown = window;
   bool closed = false;
   uint32_t keys = 0;
+  key_hold taps;
   clock::time_point next_frame = power_on;
   while (!h.board_stop.load(std::memory_order_acquire)) {
     const clock::time_point now = clock::now();
@@ -212,8 +213,9 @@ void board_thread() {
       stop_second_arm_thread();
     }
     if (window && now >= next_frame) {
-      update_window(framebuffer(), keys, closed);
-      h.keyboard_inputs = keys;
+      uint32_t pressed = 0;
+      update_window(framebuffer(), keys, pressed, closed);
+      h.keyboard_inputs = taps.update(keys, pressed, h.frames);
       if (closed) {
         h.window_inputs = input_start | input_l | input_r;
         h.window_shown = false;

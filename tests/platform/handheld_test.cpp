@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/second_arm_image.h"
 #include "platform/test_support.h"
+#include "platform/window.h"
 #include "tom/tom.h"
 
 namespace {
@@ -358,6 +359,34 @@ TEST_F(HandheldTest, ThreadedTimerCounts) {
   testing::internal::GetCapturedStdout();
   const uint32_t first = mmsp2_read_timer();
   EXPECT_TRUE(eventually([&] { return mmsp2_read_timer() - first >= 16; }));
+}
+
+// A key tapped within one poll of the window still shows until the
+// emulator has read the buttons; a held key shows while it is held.
+TEST(KeyHold, TapsLastUntilReadHeldKeysUntilReleased) {
+  using handheld::input_a;
+  using handheld::input_start;
+  struct step {
+    uint32_t held, pressed, pictures, shown;
+  };
+  constexpr step steps[] = {
+      {0, input_start, 10, input_start},  // down and up within one poll
+      {0, 0, 11, input_start},
+      {0, 0, 12, input_start},
+      {0, 0, 13, 0},                      // three pictures later: read
+      {input_a, input_a, 13, input_a},    // held longer than the hold
+      {input_a, 0, 20, input_a},
+      {0, 0, 21, 0},                      // released, long since read
+      {0, input_a, 21, input_a},          // tapped again: held anew
+      {0, input_start, 23, input_a | input_start},
+      {0, 0, 24, input_start},
+      {0, 0, 26, 0},
+  };
+  handheld::key_hold hold;
+  for (const step& s : steps) {
+    SCOPED_TRACE(s.pictures);
+    EXPECT_EQ(hold.update(s.held, s.pressed, s.pictures), s.shown);
+  }
 }
 
 }  // namespace
