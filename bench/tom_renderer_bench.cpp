@@ -2,7 +2,7 @@
 // background bitmap, sixteen 8-bit sprites and a scaled object, 239 lines.
 // On the main core (host time), and as the second core's ARM program on the
 // simulated handheld (ARM instructions per picture, exact).
-#include <benchmark/benchmark.h>
+// Fixed work: --work main_core <pictures>.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "fixed_work.h"
 #include "platform/handheld.h"
 #include "platform/platform.h"
 #include "tom/renderer/object_processor.h"
@@ -139,6 +140,19 @@ BENCHMARK(picture<op::plain_access>)->Name("renderer_picture/main_core")->Unit(b
 BENCHMARK(picture<op::shared_access>)->Name("renderer_picture/second_core")->Unit(benchmark::kMicrosecond);
 BENCHMARK(arm_core_picture)->Name("renderer_picture/arm_core")->Unit(benchmark::kMillisecond);
 
+// Draws `pictures` pictures; returns the output pixels drawn.
+template <class Access>
+uint64_t work_pictures(uint64_t pictures) {
+  bench_env<Access> env;
+  for (uint64_t i = 0; i < pictures; ++i) {
+    env.put_scale();
+    op::draw_picture(env);
+  }
+  return pictures * env.out.size();
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench_main(argc, argv, {{"main_core", "output pixels", work_pictures<op::plain_access>}});
+}

@@ -152,10 +152,6 @@ why_stopped run_once() {
   return core.stopped;
 }
 
-bool map(uint32_t address, uint32_t size) {
-  return uc_mem_map_ptr(core.uc, address, size, UC_PROT_ALL, core.bank + address) == UC_ERR_OK;
-}
-
 }  // namespace
 
 bool power_on(uint8_t* bank, void (*picture_taken)()) {
@@ -180,8 +176,7 @@ bool power_on(uint8_t* bank, void (*picture_taken)()) {
   // The reset state: supervisor mode, interrupts off, PC at the reset vector.
   const uint32_t reset_cpsr = 0xD3;
   const uint32_t reset_pc = 0;
-  const bool ready = map(code_space, code_space_size) && map(tom_record, tom_record_block_size) &&
-                     map(main_ram, main_ram_size) && map(framebuffer0, framebuffer0_size) &&
+  const bool ready = uc_mem_map_ptr(uc, 0, bank_span, UC_PROT_ALL, bank) == UC_ERR_OK &&
                      uc_hook_add(uc, &block, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), nullptr, 1, 0) == UC_ERR_OK &&
                      uc_hook_add(uc, &interrupt, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), nullptr, 1, 0) == UC_ERR_OK &&
                      uc_reg_write(uc, UC_ARM_REG_CPSR, &reset_cpsr) == UC_ERR_OK &&

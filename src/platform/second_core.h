@@ -9,22 +9,17 @@
 
 namespace handheld::arm_core {
 
-// Second-core addresses of what the core shares with the main core (bank 2:
-// address A is physical 0x2000000 + A).
-inline constexpr uint32_t code_space = 0x000000;
-inline constexpr uint32_t code_space_size = 0x100000;
+// With memory bank 2 the core's address A is physical 0x2000000 + A: its
+// code space at 0, the Tom record at 0x100000, main RAM at 0x200000 and
+// framebuffer 0 at 0x1101000, all within the simulated memory it sees.
+inline constexpr uint32_t bank_span = 0x1200000;
 inline constexpr uint32_t tom_record = 0x100000;
-inline constexpr uint32_t tom_record_block_size = 0x80000;
-inline constexpr uint32_t main_ram = 0x200000;
-inline constexpr uint32_t main_ram_size = 0x200000;
-inline constexpr uint32_t framebuffer0 = 0x1101000;
-inline constexpr uint32_t framebuffer0_size = 0x26000;  // 153,600 bytes in whole pages
-inline constexpr uint32_t bank_span = framebuffer0 + framebuffer0_size;
 
 // Powers the core on at its reset vector over `bank`, the host view of its
-// addresses 0 to bank_span - 1. `picture_taken` is called on the core's
-// thread whenever the program takes a render request. False (with a
-// message on standard error) when the emulator library refuses.
+// addresses 0 to bank_span - 1 (the memory the main core maps).
+// `picture_taken` is called on the core's thread whenever the program takes
+// a render request. False (with a message on standard error) when the
+// emulator library refuses.
 bool power_on(uint8_t* bank, void (*picture_taken)());
 // Holds the core in reset: the engine and what it translated are dropped.
 void power_off();
