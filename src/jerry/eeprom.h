@@ -1,15 +1,23 @@
-// The save file's output steps, replaceable by tests to make one of them fail.
+// The cartridge EEPROM's save file: the save's steps, replaceable by tests
+// to make one of them fail, and the save as the emergency end uses it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
-#include <cstdio>
 #include <string>
 
+// Writes the cartridge EEPROM's data into a new file beside the save file
+// and renames it over the file, so the old contents survive any failure; a
+// link is followed, and a target that is there but is no regular file is
+// refused. Uses only async-signal-safe calls (the emergency end runs it in
+// a signal handler). nullptr when saved, else the reason (a fixed text).
+const char* write_eeprom_file(const char* file_name);
+
 struct eeprom_save_io {
-  std::size_t (*write)(const void* data, std::size_t size, std::size_t count, std::FILE* file);
-  int (*flush)(std::FILE* file);
+  ssize_t (*write)(int fd, const void* data, std::size_t size);
   int (*sync)(int fd);
-  int (*close)(std::FILE* file);
+  int (*close)(int fd);
   int (*rename)(const char* from, const char* to);
 };
 

@@ -80,7 +80,9 @@ uint32_t eeprom_data_out(const eeprom_struct* eeprom);
 
 // The cartridge EEPROM's save file; 1 on success, 0 on failure.
 int load_eeprom(const char* file_name);
-int save_eeprom(const char* file_name);
+// The save also removes the temporary files that cut-short saves left
+// beside the file; `failure` receives the reason of a failure.
+int save_eeprom(const char* file_name, const char** failure = nullptr);
 
 // Jerry's part of a machine snapshot: the DSP's local RAM, the DSP's state
 // and the register record, at the file's current position. 1 when all of it
