@@ -41,8 +41,8 @@ int vlx_main() {
   require(initialise_vlx_common_memory());
 
   print_message("Starting second ARM...\n");
-  start_second_arm();
   end_second_arm_started();
+  start_second_arm();
 
   print_message("Initialising fast memory map handling...\n");
   initialise_fast_memory_map();
