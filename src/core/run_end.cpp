@@ -16,7 +16,8 @@
 
 namespace {
 
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
+              std::atomic<const eeprom_file_status*>::is_always_lock_free);
 
 constexpr std::array<int, 3> end_signals = {SIGINT, SIGTERM, SIGHUP};
 
@@ -25,7 +26,7 @@ std::atomic<bool> requested{false};
 std::atomic<bool> loop_left{false};
 std::atomic<bool> ending_at_once{false};
 std::atomic<bool> second_arm_started{false};
-std::atomic<bool> eeprom_loaded{false};
+std::atomic<const eeprom_file_status*> loaded_eeprom{nullptr};  // once loaded
 std::atomic<int> orderly_save{-1};  // -1 not finished, else 1 saved or 0 failed
 
 struct sigaction previous_end[end_signals.size()];
@@ -51,9 +52,10 @@ void write_text(const char* text) {
     for (;;) ::pause();  // another thread is ending the process
   }
   int saved = orderly_save.load();
-  if (saved < 0 && eeprom_loaded.load()) {
+  const eeprom_file_status* status = loaded_eeprom.load();
+  if (saved < 0 && status != nullptr) {
     write_text("Saving EEPROM state...\n");
-    const char* reason = write_eeprom_file(eeprom_file_name);
+    const char* reason = write_eeprom_file(eeprom_file_name, *status);
     saved = reason == nullptr ? 1 : 0;
     if (reason != nullptr) {
       write_text("Couldn't save EEPROM state to Vellicor.eeprom! (");
@@ -98,7 +100,7 @@ void install_end_handlers() {
   loop_left = false;
   ending_at_once = false;
   second_arm_started = false;
-  eeprom_loaded = false;
+  loaded_eeprom = nullptr;
   orderly_save = -1;
   set_handler(SIGPIPE, SIG_IGN, &previous_pipe);
   set_handler(SIGALRM, on_alarm, &previous_alarm);
@@ -112,6 +114,7 @@ void remove_end_handlers() {
   for (std::size_t i = 0; i < end_signals.size(); ++i) sigaction(end_signals[i], &previous_end[i], nullptr);
   sigaction(SIGALRM, &previous_alarm, nullptr);
   sigaction(SIGPIPE, &previous_pipe, nullptr);
+  loaded_eeprom = nullptr;
 }
 
 void request_end() {
@@ -122,7 +125,7 @@ void request_end() {
 
 bool end_requested() { return requested.load(std::memory_order_relaxed); }
 
-void end_eeprom_loaded() { eeprom_loaded = true; }
+void end_eeprom_loaded(const eeprom_file_status* status) { loaded_eeprom = status; }
 void end_second_arm_started() { second_arm_started = true; }
 
 void end_loop_left() {

@@ -2,6 +2,8 @@
 // closed window, and the emergency end when a request is not honoured.
 #pragma once
 
+struct eeprom_file_status;
+
 // For one run of the emulator: SIGPIPE is ignored (a lost standard output
 // costs only the messages) and the end signals request the end;
 // `remove_end_handlers` puts the previous handlers back.
@@ -21,7 +23,7 @@ inline constexpr unsigned end_grace_seconds = 2;
 // What the emergency end may do, as the run gets there: save the EEPROM
 // once it has been loaded, stop the second core once it was started, and
 // leave the orderly end's save alone once that has finished.
-void end_eeprom_loaded();
+void end_eeprom_loaded(const eeprom_file_status* status);
 void end_second_arm_started();
 // The main loop has been left: a pending request is honoured.
 void end_loop_left();

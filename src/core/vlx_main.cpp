@@ -48,8 +48,9 @@ int vlx_main() {
   initialise_fast_memory_map();
 
   print_message("Initialising emulator...\n");
-  initialise_emulator();
-  end_eeprom_loaded();
+  eeprom_file_status eeprom_status;
+  initialise_emulator(&eeprom_status);
+  end_eeprom_loaded(&eeprom_status);
   throttle = 1;
 
   print_message("Initialising frame rate lock...\n");
@@ -73,7 +74,7 @@ int vlx_main() {
 
   print_message("Saving EEPROM state...\n");
   const char* failure = nullptr;
-  const bool saved = save_eeprom(eeprom_file_name, &failure) == 1;
+  const bool saved = save_eeprom(eeprom_file_name, eeprom_status, &failure) == 1;
   end_eeprom_saved(saved);
   if (!saved) {
     const std::string message = std::string("Couldn't save EEPROM state to Vellicor.eeprom! (") + failure + ")\n";

@@ -183,7 +183,6 @@ int default_rename(const char* from, const char* to) { return ::rename(from, to)
 
 const eeprom_save_io eeprom_default_io = {default_write, default_sync, default_close, default_rename};
 eeprom_save_io eeprom_io = eeprom_default_io;
-std::string eeprom_unreadable_file;
 
 void eeprom_reset(eeprom_struct* e) {
   e->shift = 0;
@@ -216,22 +215,22 @@ uint32_t eeprom_data_out(const eeprom_struct* e) {
   return e->state == eeprom_read_data ? (e->shift >> 16) & 1 : 1;
 }
 
-int load_eeprom(const char* file_name) {
-  eeprom_unreadable_file.clear();
+int load_eeprom(const char* file_name, eeprom_file_status* status) {
+  status->unreadable_file.clear();
   std::FILE* file = std::fopen(file_name, "rb");
   if (file == nullptr) {
-    if (errno != ENOENT) eeprom_unreadable_file = file_name;
+    if (errno != ENOENT) status->unreadable_file = file_name;
     return 0;
   }
   // The words are stored low byte first, as they lie in host memory.
   auto* bytes = reinterpret_cast<uint8_t*>(jerry.cart_eeprom.data);
   const std::size_t got = std::fread(bytes, 1, eeprom_bytes, file);
-  if (std::ferror(file)) eeprom_unreadable_file = file_name;
+  if (std::ferror(file)) status->unreadable_file = file_name;
   std::fclose(file);
   return got == eeprom_bytes ? 1 : 0;
 }
 
-const char* write_eeprom_file(const char* file_name) {
+const char* write_eeprom_file(const char* file_name, const eeprom_file_status& status) {
   // Replace the file a link points to, not the link; and only a regular file.
   path_buffer target;
   struct stat old {};
@@ -239,7 +238,7 @@ const char* write_eeprom_file(const char* file_name) {
   if (const int error = resolve_links(file_name, target, old, exists)) return strerrordesc_np(error);
   if (exists && S_ISDIR(old.st_mode)) return strerrordesc_np(EISDIR);
   if (exists && !S_ISREG(old.st_mode)) return "not a regular file";
-  if (eeprom_unreadable_file == file_name) return "it could not be read at start-up";
+  if (status.unreadable_file == file_name) return "it could not be read at start-up";
   // A file the user may not write stays as it is.
   if (exists && ::access(target.data(), W_OK) != 0) return strerrordesc_np(errno);
 
@@ -269,8 +268,8 @@ const char* write_eeprom_file(const char* file_name) {
   return nullptr;
 }
 
-int save_eeprom(const char* file_name, const char** failure) {
-  const char* reason = write_eeprom_file(file_name);
+int save_eeprom(const char* file_name, const eeprom_file_status& status, const char** failure) {
+  const char* reason = write_eeprom_file(file_name, status);
   if (failure != nullptr) *failure = reason;
   if (reason != nullptr) return 0;
   path_buffer target;

@@ -151,6 +151,7 @@ class EepromFileTest : public EepromTest {
  protected:
   std::string file() const { return folder.path("Vellicor.eeprom"); }
   jerry_test::TempFolder folder;
+  eeprom_file_status status;
 };
 
 struct LoadCase {
@@ -168,7 +169,7 @@ TEST_P(EepromLoad, FillsWhatTheFileHolds) {
   std::vector<uint8_t> bytes(c.size);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i + 1);
   jerry_test::write_file(file(), bytes);
-  EXPECT_EQ(load_eeprom(file().c_str()), c.result);
+  EXPECT_EQ(load_eeprom(file().c_str(), &status), c.result);
   for (std::size_t word = 0; word < 64; ++word) {
     const uint16_t low = 2 * word < c.size ? static_cast<uint16_t>(2 * word + 1) : 0;
     const uint16_t high = 2 * word + 1 < c.size ? static_cast<uint16_t>(2 * word + 2) : 0;
@@ -182,9 +183,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, EepromLoad,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EepromFileTest, MissingFileLeavesZeros) {
-  EXPECT_EQ(load_eeprom(file().c_str()), 0);
+  EXPECT_EQ(load_eeprom(file().c_str(), &status), 0);
   for (uint16_t word : cart().data) EXPECT_EQ(word, 0);
-  EXPECT_TRUE(eeprom_unreadable_file.empty());
+  EXPECT_TRUE(status.unreadable_file.empty());
 }
 
 TEST_F(EepromFileTest, SaveRoundTripsByteExact) {
@@ -195,11 +196,11 @@ TEST_F(EepromFileTest, SaveRoundTripsByteExact) {
     expected[2 * word + 1] = 0xA5;
   }
   jerry_test::write_file(file(), std::vector<uint8_t>(128, 0x77));
-  EXPECT_EQ(save_eeprom(file().c_str()), 1);
+  EXPECT_EQ(save_eeprom(file().c_str(), status), 1);
   EXPECT_EQ(jerry_test::read_file(file()), expected);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"Vellicor.eeprom"});
   jerry_test::reset_all();
-  EXPECT_EQ(load_eeprom(file().c_str()), 1);
+  EXPECT_EQ(load_eeprom(file().c_str(), &status), 1);
   EXPECT_EQ(cart().data[5], 0xA50F);
 }
 
@@ -207,7 +208,7 @@ TEST_F(EepromFileTest, SavedWriteLandsAtItsBytes) {
   cart_select();
   cart_send(write_command(5), 9);
   cart_send(0xBEEF, 16);
-  ASSERT_EQ(save_eeprom(file().c_str()), 1);
+  ASSERT_EQ(save_eeprom(file().c_str(), status), 1);
   const auto bytes = jerry_test::read_file(file());
   ASSERT_EQ(bytes.size(), 128u);
   EXPECT_EQ(bytes[10], 0xEF);
@@ -216,7 +217,7 @@ TEST_F(EepromFileTest, SavedWriteLandsAtItsBytes) {
 
 TEST_F(EepromFileTest, SaveCreatesFileWithUsualMode) {
   const mode_t mask = ::umask(022);
-  EXPECT_EQ(save_eeprom(file().c_str()), 1);
+  EXPECT_EQ(save_eeprom(file().c_str(), status), 1);
   ::umask(mask);
   struct stat st {};
   ASSERT_EQ(::stat(file().c_str(), &st), 0);
@@ -256,9 +257,9 @@ class EepromSaveFailure : public EepromFileTest, public ::testing::WithParamInte
     if (step == "rename") eeprom_io.rename = failing_rename;
   }
   // The save's result and its reason.
-  static void expect_failure(const std::string& file_name, const char* reason) {
+  void expect_failure(const std::string& file_name, const char* reason) {
     const char* failure = nullptr;
-    EXPECT_EQ(save_eeprom(file_name.c_str(), &failure), 0);
+    EXPECT_EQ(save_eeprom(file_name.c_str(), status, &failure), 0);
     ASSERT_NE(failure, nullptr);
     EXPECT_STREQ(failure, reason);
   }
@@ -289,9 +290,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, EepromSaveFailure,
 TEST_F(EepromFileTest, UnreadableFileIsNotOverwritten) {
   // A folder in the file's place opens but cannot be read.
   ASSERT_EQ(::mkdir(file().c_str(), 0755), 0);
-  EXPECT_EQ(load_eeprom(file().c_str()), 0);
+  EXPECT_EQ(load_eeprom(file().c_str(), &status), 0);
   const char* failure = nullptr;
-  EXPECT_EQ(save_eeprom(file().c_str(), &failure), 0);
+  EXPECT_EQ(save_eeprom(file().c_str(), status, &failure), 0);
   EXPECT_STREQ(failure, "Is a directory");
   struct stat st {};
   ASSERT_EQ(::stat(file().c_str(), &st), 0);
@@ -301,16 +302,16 @@ TEST_F(EepromFileTest, UnreadableFileIsNotOverwritten) {
 
 TEST_F(EepromFileTest, UnreadableRegularFileIsNotOverwritten) {
   jerry_test::write_file(file(), std::vector<uint8_t>(128, 0x55));
-  eeprom_unreadable_file = file();
+  status.unreadable_file = file();
   const char* failure = nullptr;
-  EXPECT_EQ(save_eeprom(file().c_str(), &failure), 0);
+  EXPECT_EQ(save_eeprom(file().c_str(), status, &failure), 0);
   EXPECT_STREQ(failure, "it could not be read at start-up");
   EXPECT_EQ(jerry_test::read_file(file()), std::vector<uint8_t>(128, 0x55));
 }
 
 TEST_F(EepromFileTest, MissingFolderFails) {
   const char* failure = nullptr;
-  EXPECT_EQ(save_eeprom(folder.path("no/such/Vellicor.eeprom").c_str(), &failure), 0);
+  EXPECT_EQ(save_eeprom(folder.path("no/such/Vellicor.eeprom").c_str(), status, &failure), 0);
   EXPECT_STREQ(failure, "No such file or directory");
 }
 
@@ -385,7 +386,7 @@ TEST_F(EepromFileTest, SaveTargets) {
 
     cart().data[0] = 0xA1B2;
     const char* failure = nullptr;
-    const int result = save_eeprom(save.c_str(), &failure);
+    const int result = save_eeprom(save.c_str(), status, &failure);
     if (c.reason == nullptr) {
       EXPECT_EQ(result, 1);
       EXPECT_EQ(failure, nullptr);
@@ -426,11 +427,11 @@ TEST_F(EepromFileTest, SuccessfulSaveRemovesStaleTempFiles) {
 
   // A failed save leaves them.
   eeprom_io.rename = failing_rename;
-  EXPECT_EQ(save_eeprom(file().c_str()), 0);
+  EXPECT_EQ(save_eeprom(file().c_str(), status), 0);
   EXPECT_EQ(folder.entries().size(), 7u);
 
   eeprom_io = eeprom_default_io;
-  EXPECT_EQ(save_eeprom(file().c_str()), 1);
+  EXPECT_EQ(save_eeprom(file().c_str(), status), 1);
   EXPECT_EQ(sorted(folder.entries()), (std::vector<std::string>{"Other.eeprom.abcdef", "Vellicor.eeprom",
                                                          "Vellicor.eeprom.1234567", "Vellicor.eeprom.BIGGER",
                                                          "Vellicor.eeprom.a-b_c.", "Vellicor.eeprom.folder"}));
@@ -441,7 +442,7 @@ TEST_F(EepromFileTest, SaveThroughLinkReplacesTarget) {
   jerry_test::write_file(target, std::vector<uint8_t>(128, 0));
   ASSERT_EQ(::symlink(target.c_str(), file().c_str()), 0);
   cart().data[1] = 0x0102;
-  EXPECT_EQ(save_eeprom(file().c_str()), 1);
+  EXPECT_EQ(save_eeprom(file().c_str(), status), 1);
   struct stat st {};
   ASSERT_EQ(::lstat(file().c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
