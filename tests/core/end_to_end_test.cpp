@@ -18,7 +18,7 @@
 #include "platform/second_arm_image.h"
 #include "risc/gpu_copy_program.h"
 #include "risc/risc.h"
-#include "risc/risc_assembler.h"
+#include "risc_assembler.h"
 
 namespace {
 
