@@ -36,12 +36,15 @@ void move(Ctx* c, uint32_t op) {
       }
       c->a[rd] = a + an_step<S>(rd);
     } else if constexpr (Md == ABSL) {
-      // The low address word is still in the prefetch queue when the write faults.
+      // When the write faults, the low address word is still in the prefetch
+      // queue; after a source with no bus read the next opcode has been
+      // fetched as well.
       a = ea_address<ABSL, S, false>(c, rd);
       if (S > 1 && (a & 1)) [[unlikely]] {
+        constexpr bool prefetched = Ms == DN || Ms == AN || Ms == IMM;
         c->flags = nz_flags<S>(v);
-        c->cycles -= 4;
-        raise_address_error_at(a, 0, pc_address(c) - 4);
+        c->cycles -= prefetched ? 8 : 4;
+        raise_address_error_at(a, 0, pc_address(c) - (prefetched ? 2 : 4));
       }
       c->cycles -= 8;
     } else {
