@@ -15,6 +15,7 @@
 #include "core/memory.h"
 #include "platform/handheld.h"
 #include "platform/platform.h"
+#include "platform/second_arm_image.h"
 #include "platform/test_support.h"
 #include "platform/window.h"
 #include "tom/tom.h"
@@ -46,7 +47,7 @@ void scene_renderer(const second_arm_view& view) {
   store_host_word(view.ram, 0x102, view.record->clut[7]);
 }
 
-const char* const startup_stdout =
+const std::string startup_stdout =
     "mmap second_arm_code_space: got (ADDR)\n"
     "mmap mmsp2_registers: got (ADDR)\n"
     "Opening framebuffers...\n"
@@ -62,7 +63,7 @@ const char* const startup_stdout =
     "initialise_vlx_common_memory: mmap ram: got (ADDR)\n"
     "Starting second ARM...\n"
     "Striking from a secret base in hyperspace...\n"
-    "load_second_arm_code_from_array: transferred (4960) bytes\n";
+    "load_second_arm_code_from_array: transferred (" + std::to_string(second_arm_code_length) + ") bytes\n";
 
 // Start-up steps 2 to 7 as the emulator runs them.
 void bring_up() {
@@ -112,7 +113,9 @@ TEST_F(HandheldTest, StartUpStepsOnTheSimulatedHandheld) {
   EXPECT_EQ(reinterpret_cast<tom_struct*>(handheld::physical(0x2100000, sizeof(tom_struct)))->VMODE, 0x6C1);
   jaguar_ram[0x1FFFFF] = 0xA5;
   EXPECT_EQ(*handheld::physical(0x23FFFFF, 1), 0xA5);
-  EXPECT_EQ(std::memcmp(handheld::physical(0x2000000, 4960), second_arm_code_array.bytes, 4960), 0);
+  EXPECT_EQ(std::memcmp(handheld::physical(0x2000000, second_arm_code_length), second_arm_code_array.bytes,
+                        second_arm_code_length),
+            0);
   EXPECT_TRUE(handheld::second_arm_running() || handheld::frames() == 0);
 }
 
@@ -232,7 +235,7 @@ TEST_F(HandheldTest, SynchronousSecondCoreServesBetweenStartAndStop) {
   EXPECT_EQ(handheld::frames(), 1u);
   // The renderer draws at the output address of the copied program.
   uint32_t output_pointer;
-  std::memcpy(&output_pointer, second_arm_code_space + 0x1360, 4);
+  std::memcpy(&output_pointer, second_arm_code_space + second_arm_symbols::op_output_pointer, 4);
   EXPECT_EQ(output_pointer, 0x1101000u);
   turn_off_second_arm();
   request_second_arm_render();
@@ -248,7 +251,7 @@ TEST_F(HandheldTest, SecondCoreUsesTheCopiedProgram) {
   start_second_arm();
   testing::internal::GetCapturedStdout();
   const uint32_t moved_record = 0x180000;
-  std::memcpy(second_arm_code_space + 0x135C, &moved_record, 4);
+  std::memcpy(second_arm_code_space + second_arm_symbols::second_arm_tom_record_address, &moved_record, 4);
   auto* other = reinterpret_cast<tom_struct*>(handheld::physical(0x2000000 + moved_record, sizeof(tom_struct)));
   other->op_request = 0;
   request_second_arm_render();
