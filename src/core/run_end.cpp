@@ -16,8 +16,9 @@
 
 namespace {
 
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
-              std::atomic<const eeprom_file_status*>::is_always_lock_free);
+// The flags below are shared with signal handlers, so they must not take a
+// lock (older ARM cores do it through the kernel's helpers: "sometimes").
+static_assert(ATOMIC_BOOL_LOCK_FREE != 0 && ATOMIC_INT_LOCK_FREE != 0 && ATOMIC_POINTER_LOCK_FREE != 0);
 
 constexpr std::array<int, 3> end_signals = {SIGINT, SIGTERM, SIGHUP};
 
