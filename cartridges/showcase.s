@@ -1,5 +1,6 @@
-| The showcase cartridge: a small game scene that keeps every unit of the
-| console busy the way a game does.
+| The showcase cartridge: a small game scene that works the console's units
+| together the way a game does (all but the DSP and sound, which the
+| emulator leaves out).
 |
 | - The main loop runs once per vertical blank; Tom's timer interrupt, four
 |   times a second, blinks a lamp (a palette entry) and counts the clock.
@@ -214,19 +215,15 @@ start:
 	move.w	#512 / 4 - 1, %d0
 3:	move.l	(%a0)+, (%a1)+
 	dbra	%d0, 3b
+	lea	lamp_shape(%pc), %a0
 	lea	LAMP, %a1
 	moveq	#7, %d0
-4:	move.l	#0x3C7EFFFF, (%a1)+		| a rounded block, 8 pixels wide
+4:	moveq	#0, %d1				| 8 pixels, then 56 blank
+	move.b	(%a0)+, %d1
+	ror.l	#8, %d1
+	move.l	%d1, (%a1)+
 	clr.l	(%a1)+
 	dbra	%d0, 4b
-	move.l	#0x3C000000, LAMP
-	move.l	#0x3C000000, LAMP + 56
-	move.l	#0x7E000000, LAMP + 8
-	move.l	#0x7E000000, LAMP + 48
-	move.l	#0xFF000000, LAMP + 16
-	move.l	#0xFF000000, LAMP + 24
-	move.l	#0xFF000000, LAMP + 32
-	move.l	#0xFF000000, LAMP + 40
 
 	| The GPU program into its local RAM.
 	lea	gpu_program(%pc), %a0
@@ -248,7 +245,7 @@ start:
 	bsr	fixed_palette
 	bsr	scheme_palette
 
-	| Both buffer sets drawn once, set A shown.
+	| Both buffer sets drawn once; the second one is shown first.
 	bsr	draw_frame
 	bsr	draw_frame
 
@@ -700,6 +697,9 @@ buffer_sets:
 | Red, orange, yellow, green, cyan, sky, blue, magenta.
 scheme_colours:
 	.byte	0xF0, 0xF4, 0xFF, 0x4F, 0x0F, 0x08, 0x00, 0x80
+
+lamp_shape:
+	.byte	0x3C, 0x7E, 0xFF, 0xFF, 0xFF, 0xFF, 0x7E, 0x3C
 
 ship_colours:
 	.word	0, 0x0FC0, 0x0FFF, 0xFFFF, 0xF4FF, 0x88FF, 0, 0
