@@ -161,9 +161,9 @@ TEST_F(EndToEndTest, FailedEepromSaveIsReported) {
   testing::internal::CaptureStdout();
   const int status = vlx_main();
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("Saving EEPROM state...\n"
-                     "Couldn't save EEPROM state to Vellicor.eeprom!\n"
+                     "Couldn't save EEPROM state to Vellicor.eeprom! (Is a directory)\n"
                      "Turning off second ARM...\n"
                      "VLX exiting...\n"),
             std::string::npos);
