@@ -74,14 +74,6 @@ void JagRISC_BankSwitch(JagRISCState* s) {
   s->bank = wanted;
 }
 
-uint32_t JagRISC_FetchWordOutside(JagRISCState* s, uint32_t address) {
-  fetch_window w;
-  if (!window_for(static_cast<uint32_t>(s->fetch_offset), w)) return 0;
-  const uint32_t offset = address - w.base;
-  if (offset >= w.size) return 0;
-  return load_host_word(w.host, offset);
-}
-
 namespace {
 
 inline bool stopped(const JagRISCState* s) { return (s->ctrl & (risc_ctrl_go | risc_ctrl_break)) != risc_ctrl_go; }
@@ -108,21 +100,22 @@ constexpr uint32_t first_checked_word = 0x8000;
 // Runs up to `budget` instructions from the local RAM that holds pc, until a
 // handler stops the processor or moves pc out of that RAM; pc and ir are up
 // to date on return. Returns the number of instructions run.
+//
+// The words run straight on from pc to the RAM's end or the budget's: pc is
+// stored only before a handler that may look at it, and compared only after
+// one that may move it. An odd pc fetches the word it lies in, one at a time.
 template <uint8_t* Ram, uint32_t Base, uint32_t Size>
 uint32_t run_window(JagRISCState* s, uint32_t budget) {
   s->fetch_offset = static_cast<int32_t>(Base);
-  uint32_t done = 0;
-  do {
-    // Straight on from pc to the RAM's end or the budget's: pc is stored only
-    // before a handler that may look at it and compared only after one that
-    // may move it. An odd pc fetches the word it lies in, one at a time.
-    const uint32_t pc = s->pc;
-    const uint32_t offset = pc - Base;
-    const uint32_t words = (offset & 1) ? 1 : std::min(budget - done, (Size - offset) / 2);
-    const uint8_t* const first = Ram + (offset & ~1u);
-    const uint8_t* const end = first + 2 * words;
-    const auto pc_at = [&](const uint8_t* p) { return pc + static_cast<uint32_t>(p - first); };
-    const uint8_t* p = first;
+  uint32_t left = budget;
+  for (;;) {
+    const uint32_t offset = s->pc - Base;
+    const uint32_t words = (offset & 1) ? 1 : std::min(left, (Size - offset) / 2);
+    const uint8_t* p = Ram + (offset & ~1u);
+    const uint8_t* const end = p + 2 * words;
+    // pc of the word at p is pc_base + p.
+    const uintptr_t pc_base = s->pc - reinterpret_cast<uintptr_t>(p);
+    const auto pc_at = [pc_base](const uint8_t* q) { return static_cast<uint32_t>(pc_base + reinterpret_cast<uintptr_t>(q)); };
     for (;;) {
       const uint32_t word = load_host_word(p, 0);
       p += 2;
@@ -139,9 +132,9 @@ uint32_t run_window(JagRISCState* s, uint32_t budget) {
       JagRISC_Dispatch(s, word);
       if (p == end || s->pc != pc_at(p) || stopped(s)) break;
     }
-    done += static_cast<uint32_t>(p - first) / 2;
-  } while (done != budget && !stopped(s) && s->pc - Base < Size);
-  return done;
+    left -= words - static_cast<uint32_t>(end - p) / 2;
+    if (left == 0 || stopped(s) || s->pc - Base >= Size) return budget - left;
+  }
 }
 
 [[gnu::noinline]] void run_many(JagRISCState* s, uint32_t count) {
