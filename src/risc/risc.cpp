@@ -103,14 +103,14 @@ constexpr uint32_t first_checked_word = 0x8000;
 //
 // The words run straight on from pc to the RAM's end or the budget's: pc is
 // stored only before a handler that may look at it, and compared only after
-// one that may move it. An odd pc fetches the word it lies in, one at a time.
+// one that may move it. An odd pc fetches the word it lies in.
 template <uint8_t* Ram, uint32_t Base, uint32_t Size>
 uint32_t run_window(JagRISCState* s, uint32_t budget) {
   s->fetch_offset = static_cast<int32_t>(Base);
   uint32_t left = budget;
   for (;;) {
     const uint32_t offset = s->pc - Base;
-    const uint32_t words = (offset & 1) ? 1 : std::min(left, (Size - offset) / 2);
+    const uint32_t words = std::min(left, (Size - offset + 1) / 2);
     const uint8_t* p = Ram + (offset & ~1u);
     const uint8_t* const end = p + 2 * words;
     // pc of the word at p is pc_base + p.
