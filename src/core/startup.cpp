@@ -11,7 +11,7 @@
 #include "m68k/m68k.h"
 #include "tom/tom.h"
 
-void initialise_emulator() {
+void initialise_emulator(eeprom_file_status* eeprom_status) {
   debug_printf("VLX: Initialising 68k");
   m68k_init();
   debug_printf("VLX: Initialising Tom");
@@ -23,7 +23,7 @@ void initialise_emulator() {
   debug_printf("VLX: Initialising Profiler");
   profiler_init();
   debug_printf("VLX: Loading ROM");
-  load_rom();
+  load_rom(eeprom_status);
   debug_printf("VLX: Setting up timing");
   setup_timing();
 }

@@ -45,7 +45,7 @@ bool open_window(int scale) {
   return true;
 }
 
-void update_window(const uint16_t* pixels, uint32_t& keys, bool& closed) {
+void update_window(const uint16_t* pixels, uint32_t& keys, uint32_t& pressed, bool& closed) {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     if (event.type == SDL_QUIT ||
@@ -57,6 +57,7 @@ void update_window(const uint16_t* pixels, uint32_t& keys, bool& closed) {
         if (binding.key != event.key.keysym.sym) continue;
         if (event.type == SDL_KEYDOWN) {
           keys |= binding.input;
+          pressed |= binding.input;
         } else {
           keys &= ~binding.input;
         }
@@ -68,6 +69,16 @@ void update_window(const uint16_t* pixels, uint32_t& keys, bool& closed) {
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, texture, nullptr, nullptr);
   SDL_RenderPresent(renderer);
+}
+
+uint32_t key_hold::update(uint32_t held, uint32_t pressed, uint32_t pictures) {
+  for (int bit = 0; bit < input_count; ++bit) {
+    const uint32_t input = 1u << bit;
+    if (pressed & input) pressed_at_[bit] = pictures;
+    if ((pending_ & input) && pictures - pressed_at_[bit] >= hold_pictures) pending_ &= ~input;
+  }
+  pending_ |= pressed;
+  return held | pending_;
 }
 
 void close_window() {

@@ -15,9 +15,10 @@
 #include "core/vlx_main.h"
 #include "platform/handheld.h"
 #include "platform/platform.h"
+#include "platform/second_arm_image.h"
 #include "risc/gpu_copy_program.h"
 #include "risc/risc.h"
-#include "risc/risc_assembler.h"
+#include "risc_assembler.h"
 
 namespace {
 
@@ -69,7 +70,9 @@ const std::string startup_text =
     "initialise_vlx_common_memory: mmap ram: got (P)\n"
     "Starting second ARM...\n"
     "Striking from a secret base in hyperspace...\n"
-    "load_second_arm_code_from_array: transferred (4960) bytes\n"
+    "load_second_arm_code_from_array: transferred (" +
+    std::to_string(second_arm_code_length) +
+    ") bytes\n"
     "Initialising fast memory map handling...\n"
     "Initialising emulator...\n";
 
@@ -158,9 +161,9 @@ TEST_F(EndToEndTest, FailedEepromSaveIsReported) {
   testing::internal::CaptureStdout();
   const int status = vlx_main();
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("Saving EEPROM state...\n"
-                     "Couldn't save EEPROM state to Vellicor.eeprom!\n"
+                     "Couldn't save EEPROM state to Vellicor.eeprom! (Is a directory)\n"
                      "Turning off second ARM...\n"
                      "VLX exiting...\n"),
             std::string::npos);

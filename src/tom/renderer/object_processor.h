@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include "tom/renderer/cry_tables.h"
+#include "tom/renderer/messages.h"
 #include "tom/renderer/op_object.h"
 #include "tom/tom_record.h"
 
@@ -34,7 +35,7 @@ inline constexpr uint32_t ram_bytes = 0x200000;
 inline constexpr uint32_t ram_word_mask = ram_bytes - 2;
 inline constexpr std::size_t line_buffer_entries = 1024;
 inline constexpr int32_t max_line_width = 376;
-inline constexpr std::size_t output_first_entry = 28;
+inline constexpr std::size_t output_first_entry = 28;  // even: output pairs stay aligned
 inline constexpr std::size_t output_width = 320;
 inline constexpr int32_t first_output_line = -11;
 inline constexpr uint32_t max_half_lines = 520;
@@ -86,9 +87,9 @@ class renderer {
     const int32_t span = static_cast<int32_t>(load(rec_->HDE)) - static_cast<int32_t>(load(rec_->HDB1));
     width_ = std::min(span / static_cast<int32_t>((vmode >> 9) + 1), max_line_width);
     const uint32_t format = vmode & 6;
-    if (format == 2 || format == 4) return env_.message("OP linebuffers not CRY or RGB16\n");
-    if (vmode & 0x138) return env_.message("OP vmode\n");
-    if ((load(rec_->VP) & 1) == 0) env_.message("Interlaced modes\n");
+    if (format == 2 || format == 4) return env_.message(text::linebuffers);
+    if (vmode & 0x138) return env_.message(text::vmode);
+    if ((load(rec_->VP) & 1) == 0) env_.message(text::interlaced);
 
     const uint32_t start = uint32_t{load(rec_->VDB)} - 2;
     uint32_t end = std::min<uint32_t>(load(rec_->VDE), uint32_t{load(rec_->VBB)} + 2);
@@ -98,8 +99,7 @@ class renderer {
     out_line_ = first_output_line;
     for (vcnt_ = start; vcnt_ < end; vcnt_ += 2, ++out_line_) {
       if (load(rec_->VMODE) & 0x80) {
-        const uint16_t bg = load(rec_->background_colour);
-        std::fill_n(line_.begin(), std::max(width_, 0), bg);
+        fill_line(width_, load(rec_->background_colour));
       }
       if (!walk_line(olp)) return;
     }
@@ -117,19 +117,68 @@ class renderer {
   uint16_t ram_word(uint32_t address) const { return Env::load(ram_word_ptr(address)); }
   void set_ram_word(uint32_t address, uint32_t v) const { Env::store(ram_word_ptr(address), static_cast<uint16_t>(v)); }
 
+  // Host pointer to `count` RAM words from `address` on, or null when they
+  // would run past the end of RAM (where the reads wrap to its start).
+  const uint16_t* ram_span(uint32_t address, uint32_t count) const {
+    const uint32_t a = address & ram_word_mask;
+    return ram_bytes - a >= 2 * count ? reinterpret_cast<const uint16_t*>(ram_ + a) : nullptr;
+  }
+
+  static bool aligned4(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 3) == 0; }
+
+  // A pair of words read or written as one 32-bit access: the words keep
+  // their order in memory whatever the host's byte order.
+  static uint32_t load_pair(const uint16_t* p) { return Env::load(reinterpret_cast<const uint32_t*>(p)); }
+  static void store_pair(uint16_t* p, uint32_t pair) { Env::store(reinterpret_cast<uint32_t*>(p), pair); }
+  static uint32_t local_pair(const uint16_t* p) {
+    uint32_t pair;
+    __builtin_memcpy(&pair, __builtin_assume_aligned(p, 4), sizeof pair);
+    return pair;
+  }
+  static void set_local_pair(uint16_t* p, uint32_t pair) {
+    __builtin_memcpy(__builtin_assume_aligned(p, 4), &pair, sizeof pair);
+  }
+
+  // Words `first` to `end` (both even) of the object at `address`.
   void read_words(op_object& o, uint32_t address, std::size_t first, std::size_t end) const {
+    const uint32_t at = address + 2 * static_cast<uint32_t>(first);
+    const uint16_t* p = ram_span(at, static_cast<uint32_t>(end - first));
+    if (p != nullptr && aligned4(p)) {
+      for (std::size_t i = first; i < end; i += 2, p += 2) set_local_pair(&o.w[i], load_pair(p));
+      return;
+    }
     for (std::size_t i = first; i < end; ++i) o.w[i] = ram_word(address + 2 * static_cast<uint32_t>(i));
+  }
+
+  // The first n entries of the line buffer (none when n <= 0).
+  void fill_line(int32_t n, uint16_t v) {
+    const uint32_t pair = v | uint32_t{v} << 16;
+    uint16_t* d = line_.data();
+    for (; n >= 2; n -= 2, d += 2) set_local_pair(d, pair);
+    if (n > 0) *d = v;
+  }
+
+  // n RAM words into the line buffer, in pairs where both sides allow.
+  static void copy_in(uint16_t* dst, const uint16_t* src, int32_t n) {
+    if (((reinterpret_cast<uintptr_t>(dst) ^ reinterpret_cast<uintptr_t>(src)) & 2) == 0) {
+      if (n > 0 && !aligned4(src)) {
+        *dst++ = Env::load(src++);
+        --n;
+      }
+      for (; n >= 2; n -= 2, dst += 2, src += 2) set_local_pair(dst, load_pair(src));
+    }
+    for (; n > 0; --n) *dst++ = Env::load(src++);
   }
 
   // Composes the current line; false when the picture ends.
   bool walk_line(uint32_t address) {
     for (uint32_t visited = 0;; ++visited) {
       if (visited == max_objects_per_line) {
-        env_.message("OP object list loop\n");
+        env_.message(text::list_loop);
         return false;
       }
       if (address >= ram_bytes) {
-        env_.message("OP object list not in RAM\n");
+        env_.message(text::list_not_in_ram);
         return false;
       }
       const uint32_t a = address & ~1u;
@@ -156,7 +205,7 @@ class renderer {
           output_line();
           return true;
         default:
-          env_.message("OP unknown object\n");
+          env_.message(text::unknown_object);
           return false;
       }
     }
@@ -164,7 +213,7 @@ class renderer {
 
   bool branch(const op_object& o, uint32_t& address) {
     if (o.word(0) != 0 || (o.word(2) & 0xFF) != 0) {
-      env_.message("OP reserved bits\n");
+      env_.message(text::reserved_bits);
       return false;
     }
     const uint32_t y = o.ypos();
@@ -174,7 +223,7 @@ class renderer {
       case 1: taken = y > vcnt_; break;
       case 2: taken = y < vcnt_; break;
       default:
-        env_.message("OP branch on OP flag\n");
+        env_.message(text::branch_on_flag);
         return false;
     }
     address = (taken || y == op_ypos_always) ? o.link() : address + 8;
@@ -183,23 +232,23 @@ class renderer {
 
   bool bitmap(const op_object& o) {
     if (o.dwidth() & 0x200) env_.exit_hook();
-    if (o.firstpix() != 0) return fail("OP 1stpix\n");
+    if (o.firstpix() != 0) return fail(text::first_pixel);
     const uint32_t bpp = o.bits_per_pixel();
-    if (o.rmw() && bpp > 8) return fail("OP RMW case 0\n");
-    if (o.hflip()) return fail("OP h-flip\n");
-    if (o.pitch() > 1) return fail("OP phraseoffset\n");
+    if (o.rmw() && bpp > 8) return fail(text::rmw_depth);
+    if (o.hflip()) return fail(text::hflip);
+    if (o.pitch() > 1) return fail(text::phrase_offset);
     if (o.iwidth() == 1 && o.height() == 384) return true;
     const uint32_t y = o.ypos();
     if (!(y <= vcnt_ && vcnt_ < y + 2 * o.height())) return true;
     const uint32_t src = o.data() + (vcnt_ - y) * o.dwidth() * 4;
-    if (src >= ram_bytes) return fail("OP source not in RAM\n");
+    if (src >= ram_bytes) return fail(text::source_not_in_ram);
     switch (bpp) {
       case 1: indexed<1>(o, src); break;
       case 2: indexed<2>(o, src); break;
       case 4: indexed<4>(o, src); break;
       case 8: indexed<8>(o, src); break;
       case 16: direct(o, src); break;
-      default: env_.message("OP bitdepth\n"); break;
+      default: env_.message(text::bit_depth); break;
     }
     return true;
   }
@@ -208,12 +257,12 @@ class renderer {
   // Only the pixels that land inside the line width are visited; the bit
   // position of the first of them is computed directly.
   template <uint32_t b>
-  void indexed(const op_object& o, uint32_t src) {
+  [[gnu::noinline]] void indexed(const op_object& o, uint32_t src) {
     constexpr uint32_t mask = (1u << b) - 1;
     const uint32_t base = (o.index() * 2) & ~mask;
     const int32_t count = static_cast<int32_t>(o.iwidth() * (64 / b));
     const int32_t x0 = o.x();
-    const int32_t first = std::max(0, -x0);
+    const int32_t first = std::max<int32_t>(0, -x0);
     const int32_t last = std::min(count, width_ - x0);
     if (first >= last) return;
     const uint32_t step = o.pitch() * 2;
@@ -242,7 +291,7 @@ class renderer {
     }
   }
 
-  void direct(const op_object& o, uint32_t p) {
+  [[gnu::noinline]] void direct(const op_object& o, uint32_t p) {
     int32_t count = static_cast<int32_t>(o.iwidth() * 4);
     int32_t x0 = o.x();
     if (x0 < 0) {
@@ -253,6 +302,18 @@ class renderer {
     if (x0 + count > width_) count = width_ - x0;
     const uint32_t step = o.pitch() * 2;
     const bool trans = o.trans();
+    if (count <= 0) return;
+    uint16_t* dst = line_.data() + x0;
+    if (step == 2) {
+      if (const uint16_t* src = ram_span(p, static_cast<uint32_t>(count))) {
+        if (!trans) return copy_in(dst, src, count);
+        for (int32_t i = 0; i < count; ++i) {
+          const uint16_t v = Env::load(src + i);
+          if (v != 0) dst[i] = v;
+        }
+        return;
+      }
+    }
     for (int32_t i = 0; i < count; ++i, p += step) {
       const uint16_t v = ram_word(p);
       if (!(trans && v == 0)) line_[static_cast<std::size_t>(x0 + i)] = v;
@@ -260,12 +321,12 @@ class renderer {
   }
 
   bool scale(const op_object& o, uint32_t a) {
-    if (o.firstpix() != 0) return fail("OP scale 1stpix\n");
-    if (o.rmw()) return fail("OP scale RMW\n");
-    if (o.pitch() != 1) return fail("OP scale P\n");
-    if (o.bits_per_pixel() != 16) return fail("OP scale not 16-bit\n");
+    if (o.firstpix() != 0) return fail(text::scale_first_pixel);
+    if (o.rmw()) return fail(text::scale_rmw);
+    if (o.pitch() != 1) return fail(text::scale_pitch);
+    if (o.bits_per_pixel() != 16) return fail(text::scale_depth);
     uint32_t data = o.data();
-    if (data >= ram_bytes) return fail("OP source not in RAM\n");
+    if (data >= ram_bytes) return fail(text::source_not_in_ram);
     if (vcnt_ < o.ypos() || o.height() == 0) return true;
 
     scaled_pixels(o, data);
@@ -274,7 +335,7 @@ class renderer {
     int32_t r = static_cast<int32_t>(o.remainder()) - 32;
     int32_t height = static_cast<int32_t>(o.height());
     const uint32_t vscale = o.vscale();
-    if (r < 0 && vscale == 0) return fail("OP scale vscale 0\n");
+    if (r < 0 && vscale == 0) return fail(text::scale_vscale_zero);
     while (r < 0) {
       height -= 1;
       data += o.dwidth() * 8;
@@ -293,20 +354,37 @@ class renderer {
   // Pixel k comes from data + 2 * floor(k * step / 256) and goes to
   // x0 + k (x0 - k mirrored); only the k that land inside the line width
   // are visited.
-  void scaled_pixels(const op_object& o, uint32_t data) {
+  template <bool trans>
+  [[gnu::noinline]] static void scaled_run(uint16_t* dst, int32_t dx, const uint16_t* src, uint32_t position,
+                                           uint32_t step, int32_t n) {
+    for (; n > 0; --n, dst += dx, position += step) {
+      const uint16_t v = Env::load(src + (position >> 8));
+      if (!(trans && v == 0)) *dst = v;
+    }
+  }
+
+  [[gnu::noinline]] void scaled_pixels(const op_object& o, uint32_t data) {
     const uint32_t hscale = o.hscale();
     if (hscale == 0) return;
     const int32_t count = static_cast<int32_t>(((hscale * o.iwidth()) >> 5) * 4);
     const uint32_t step = 8192 / hscale;
     const int32_t x0 = o.x();
     const bool flip = o.hflip();
-    const int32_t first = flip ? std::max(0, x0 - width_ + 1) : std::max(0, -x0);
+    const int32_t first = flip ? std::max<int32_t>(0, x0 - width_ + 1) : std::max<int32_t>(0, -x0);
     const int32_t last = std::min(count, flip ? x0 + 1 : width_ - x0);
     const bool trans = o.trans();
-    for (int32_t k = first; k < last; ++k) {
-      const uint16_t v = ram_word(data + 2 * ((static_cast<uint32_t>(k) * step) >> 8));
-      if (trans && v == 0) continue;
-      line_[static_cast<std::size_t>(flip ? x0 - k : x0 + k)] = v;
+    if (first >= last) return;
+    const int32_t dx = flip ? -1 : 1;
+    uint16_t* dst = line_.data() + x0 + first * dx;
+    uint32_t position = static_cast<uint32_t>(first) * step;
+    const uint32_t words = ((static_cast<uint32_t>(last - 1) * step) >> 8) + 1;
+    if (const uint16_t* src = ram_span(data, words)) {
+      return trans ? scaled_run<true>(dst, dx, src, position, step, last - first)
+                   : scaled_run<false>(dst, dx, src, position, step, last - first);
+    }
+    for (int32_t k = first; k < last; ++k, dst += dx, position += step) {
+      const uint16_t v = ram_word(data + 2 * (position >> 8));
+      if (!(trans && v == 0)) *dst = v;
     }
   }
 
@@ -315,7 +393,11 @@ class renderer {
     const uint32_t format = load(rec_->VMODE) & 6;
     const uint16_t* in = line_.data() + output_first_entry;
     if (format == 6) {
-      for (std::size_t i = 0; i < output_width; ++i) Env::store(out_ + i, in[i]);
+      if (aligned4(out_)) {
+        for (std::size_t i = 0; i < output_width; i += 2) store_pair(out_ + i, local_pair(in + i));
+      } else {
+        for (std::size_t i = 0; i < output_width; ++i) Env::store(out_ + i, in[i]);
+      }
     } else if (format == 0) {
       for (std::size_t i = 0; i < output_width; ++i) Env::store(out_ + i, cry_to_rgb565(in[i]));
     } else {
@@ -332,7 +414,7 @@ class renderer {
   Env& env_;
   tom_struct* const rec_;
   uint8_t* const ram_;
-  std::array<uint16_t, line_buffer_entries> line_;
+  alignas(4) std::array<uint16_t, line_buffer_entries> line_;
   int32_t width_ = 0;
   uint32_t vcnt_ = 0;
   int32_t out_line_ = 0;
