@@ -1,5 +1,4 @@
 // The run loop, delay slots, MOVE's look-ahead and the idle-loop detector.
-#include "risc/risc_family.h"
 #include "risc_fixture.h"
 
 namespace {
