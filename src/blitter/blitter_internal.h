@@ -54,9 +54,9 @@ struct host_window {
   uint16_t load(uint32_t k) const { return load_word(base + ((offset + 2 * k) & mask)); }
   void store(uint32_t k, uint16_t word) const { store_word(base + ((offset + 2 * k) & mask), word); }
 
-  // Whether n consecutive phrases from here all lie in the bus window and,
-  // without wrapping, in the host copy.
-  bool holds_phrases(uint32_t n) const { return offset + 8 * (n - 1) < window_end && offset + 8 * n <= mask + 1; }
+  // Whether accesses of `bytes` from here to `span` bytes further all lie in
+  // the bus window and, without wrapping, in the host copy.
+  bool holds(uint32_t span, uint32_t bytes) const { return offset + span < window_end && offset + span + bytes <= mask + 1; }
   uint8_t* first_word() const { return base + offset; }
 };
 

@@ -7,14 +7,16 @@
 // each phrase and pixel on its own. The four specialised loops are the same
 // steps instantiated with the pixel size fixed at 16 bits and the features
 // their commands cannot vary fixed as constants, so the compiler drops those
-// tests; the fill and the copy also run a phrase line that lies unbroken in
-// one host copy as a block.
+// tests. The fills and the copy also run a line whose accesses lie in one
+// stretch of one host copy as a block, with the results of the step-by-step
+// form; any other line takes the steps.
 //
 // Every step returns whether the command goes on; a step that stops it has
 // printed the reason.
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
+#include <optional>
 
 #include "blitter/blitter.h"
 #include "blitter/blitter_internal.h"
@@ -210,8 +212,6 @@ bool one_phrase(blitter_record& r, const blit_settings<K>& s, uint32_t i) {
   return true;
 }
 
-// Block forms of a phrase line: phrase after phrase, each read whole before
-// it is written (source and destination may overlap).
 blitter_phrase load_phrase(const uint8_t* host) {
   return {load_word(host), load_word(host + 2), load_word(host + 4), load_word(host + 6)};
 }
@@ -219,13 +219,17 @@ void store_phrase(uint8_t* host, const blitter_phrase& words) {
   for (uint32_t k = 0; k < 4; ++k) store_word(host + 2 * k, words[k]);
 }
 
-void fill_phrases(uint8_t* dest, uint32_t phrases, const blitter_phrase pattern) {
+// Block forms of a phrase line: phrase after phrase, each read whole before
+// it is written (source and destination may overlap). The fill and the
+// copy stay out of line so that their loops keep the phrase in registers.
+[[gnu::noinline]] void fill_phrases(uint8_t* dest, uint32_t phrases, const blitter_phrase pattern) {
   for (uint8_t* const end = dest + 8 * phrases; dest != end; dest += 8) store_phrase(dest, pattern);
 }
 
 // Returns the last phrase read.
 template <typename Transform>
-blitter_phrase copy_phrases(uint8_t* dest, const uint8_t* source, uint32_t phrases, Transform transform) {
+[[gnu::noinline]] blitter_phrase copy_phrases(uint8_t* dest, const uint8_t* source, uint32_t phrases,
+                                              Transform transform) {
   blitter_phrase read{};
   for (uint8_t* const end = dest + 8 * phrases; dest != end; dest += 8, source += 8) {
     read = load_phrase(source);
@@ -236,39 +240,65 @@ blitter_phrase copy_phrases(uint8_t* dest, const uint8_t* source, uint32_t phras
   return read;
 }
 
-// A 16-bit fill's or copy's phrase line whose phrases are all unclipped,
-// whose X positions do not wrap and whose accesses lie in one stretch of
-// one host copy runs as a block. Returns false, having done nothing, for any
-// other line.
+// The pattern with the intensities in its words (B_I0 in word 0), none
+// beyond the line's `pixels`; every phrase advances the intensities.
+void gouraud_phrases(uint8_t* dest, uint32_t phrases, uint32_t pixels, blitter_record& r, int32_t iinc) {
+  for (uint32_t j = 0; j < phrases; ++j, dest += 8) {
+    const std::array<uint32_t, 4> intensity = {r.B_I0, r.B_I1, r.B_I2, r.B_I3};
+    const uint32_t words = std::min(4u, pixels - 4 * j);
+    for (uint32_t k = 0; k < words; ++k) {
+      store_word(dest + 2 * k, static_cast<uint16_t>(r.B_PATD[k] | (intensity[k] >> 16)));
+    }
+    add_to_intensities(r, iinc);
+  }
+}
+
+// How many of a line's steps come before A1.X, moving `stride` pixels per
+// step from x without wrapping, reaches the clip width.
+uint32_t unclipped_steps(uint32_t x, uint32_t stride, uint32_t steps, uint32_t clip_width) {
+  if (x >= clip_width) return 0;
+  if (stride == 0) return steps;
+  return std::min(steps, (clip_width - x + stride - 1) / stride);
+}
+
+// A specialised fill's or copy's phrase line whose X positions do not wrap
+// runs as a block when the phrases before the clip width lie in one stretch
+// of one host copy (the clipped rest only moves the pointers). Returns
+// false, having done nothing, for any other line.
 template <blit_kind K>
 bool phrase_line_as_block(blitter_record& r, const blit_settings<K>& s) {
-  if constexpr (K != blit_kind::pattern_fill && K != blit_kind::copy) {
+  if constexpr (K == blit_kind::generic || K == blit_kind::copy_scaled) {
     return false;
   } else {
     const uint32_t phrases = (s.inner + 3) / 4;
     if (phrases == 0) return false;
     const uint32_t last_x = 4 * (phrases - 1);
     if (r.A1_PIXEL.x + last_x > 0xFFFF || r.A2_PIXEL.x + last_x > 0xFFFF) return false;
-    if (s.clip && r.A1_PIXEL.x + last_x >= r.A1_CLIP.x) return false;
-    host_window dest;
-    if (!translate(destination_address(r, s), dest) || !dest.holds_phrases(phrases)) return false;
-    if constexpr (K == blit_kind::pattern_fill) {
-      fill_phrases(dest.first_word(), phrases, r.B_PATD);
-    } else {
-      host_window source;
-      if (!translate(source_address(r, s), source) || !source.holds_phrases(phrases)) return false;
-      uint8_t* to = dest.first_word();
-      const uint8_t* from = source.first_word();
-      const uint32_t iinc = r.B_IINC;
-      blitter_phrase last;
-      if (s.zero) {
-        last = copy_phrases(to, from, phrases, [](uint16_t) -> uint16_t { return 0; });
-      } else if (s.srcshade) {
-        last = copy_phrases(to, from, phrases, [iinc](uint16_t word) { return shade_pixel(word, iinc); });
+    const uint32_t written = s.clip ? unclipped_steps(r.A1_PIXEL.x, 4, phrases, r.A1_CLIP.x) : phrases;
+    if (written > 0) {
+      const uint32_t span = 8 * (written - 1);
+      host_window dest;
+      if (!translate(destination_address(r, s), dest) || !dest.holds(span, 8)) return false;
+      if constexpr (K == blit_kind::pattern_fill) {
+        fill_phrases(dest.first_word(), written, r.B_PATD);
+      } else if constexpr (K == blit_kind::gouraud_fill) {
+        gouraud_phrases(dest.first_word(), written, s.inner, r, s.iinc);
       } else {
-        last = copy_phrases(to, from, phrases, [](uint16_t word) { return word; });
+        host_window source;
+        if (!translate(source_address(r, s), source) || !source.holds(span, 8)) return false;
+        uint8_t* to = dest.first_word();
+        const uint8_t* from = source.first_word();
+        const uint32_t iinc = r.B_IINC;
+        blitter_phrase last;
+        if (s.zero) {
+          last = copy_phrases(to, from, written, [](uint16_t) -> uint16_t { return 0; });
+        } else if (s.srcshade) {
+          last = copy_phrases(to, from, written, [iinc](uint16_t word) { return shade_pixel(word, iinc); });
+        } else {
+          last = copy_phrases(to, from, written, [](uint16_t word) { return word; });
+        }
+        for (uint32_t k = 0; k < 4; ++k) r.B_SRCD[3 - k] = last[k];
       }
-      for (uint32_t k = 0; k < 4; ++k) r.B_SRCD[3 - k] = last[k];
     }
     advance_x(r, 4 * phrases);
     return true;
@@ -410,8 +440,83 @@ bool pixel_step(blitter_record& r, const blit_settings<K>& s) {
   return true;
 }
 
+// Pixels a pointer moves per pixel of a pixel line, by its X-add mode;
+// nothing where the mode stops the command or moves A1 by an increment.
+std::optional<uint32_t> a1_pixel_stride(uint32_t mode) {
+  if (mode == add_pixel) return 1;
+  if (mode == add_none) return 0;
+  return std::nullopt;
+}
+std::optional<uint32_t> a2_pixel_stride(uint32_t mode) {
+  if (mode == add_pixel) return 1;
+  if (mode == add_none) return 0;
+  if (mode == add_phrase) return 4;
+  return std::nullopt;
+}
+
+// A specialised fill's or copy's pixel line whose pointers step by whole
+// pixels without wrapping runs as a block when the pixels before the clip
+// width lie in one stretch of one host copy (the clipped rest only steps).
+// Returns false, having done nothing, for any other line.
+template <blit_kind K>
+bool pixel_line_as_block(blitter_record& r, const blit_settings<K>& s) {
+  if constexpr (K == blit_kind::generic || K == blit_kind::copy_scaled) {
+    return false;
+  } else {
+    const std::optional<uint32_t> a1_stride = a1_pixel_stride(s.mode_a1);
+    const std::optional<uint32_t> a2_stride = a2_pixel_stride(s.mode_a2);
+    const uint32_t pixels = s.inner;
+    if (pixels == 0 || !a1_stride || !a2_stride) return false;
+    if (r.A1_PIXEL.x + *a1_stride * (pixels - 1) > 0xFFFF || r.A2_PIXEL.x + *a2_stride * (pixels - 1) > 0xFFFF) {
+      return false;
+    }
+    uint32_t written = pixels;
+    if (s.clip) {
+      written = r.A1_PIXEL.y >= r.A1_CLIP.y ? 0 : unclipped_steps(r.A1_PIXEL.x, *a1_stride, pixels, r.A1_CLIP.x);
+    }
+    uint32_t intensity = r.B_I3;
+    if (written > 0) {
+      const uint32_t dest_step = 2 * (s.dsta2 ? *a2_stride : *a1_stride);  // bytes per pixel
+      host_window dest;
+      if (!translate(destination_address(r, s), dest) || !dest.holds(dest_step * (written - 1), 2)) return false;
+      uint8_t* to = dest.first_word();
+      const uint16_t pattern = r.B_PATD[3];
+      if constexpr (K == blit_kind::pattern_fill) {
+        for (uint32_t j = 0; j < written; ++j) store_word(to + j * dest_step, pattern);
+      } else if constexpr (K == blit_kind::gouraud_fill) {
+        for (uint32_t j = 0; j < written; ++j) {
+          store_word(to + j * dest_step, static_cast<uint16_t>(pattern | (intensity >> 16)));
+          intensity = add_intensity(intensity, s.iinc);
+        }
+      } else {
+        const uint32_t source_step = 2 * (s.dsta2 ? *a1_stride : *a2_stride);
+        host_window source;
+        if (!translate(source_address(r, s), source) || !source.holds(source_step * (written - 1), 2)) return false;
+        const uint8_t* from = source.first_word();
+        const uint32_t iinc = r.B_IINC;
+        uint16_t word = 0;
+        for (uint32_t j = 0; j < written; ++j) {
+          word = load_word(from + j * source_step);
+          const uint16_t value = s.srcshade ? shade_pixel(word, iinc) : word;
+          if (s.dcompen && value == pattern) continue;
+          store_word(to + j * dest_step, s.zero ? 0 : value);
+        }
+        r.B_SRCD[3] = word;
+      }
+    }
+    if constexpr (K == blit_kind::gouraud_fill) {
+      for (uint32_t j = written; j < pixels; ++j) intensity = add_intensity(intensity, s.iinc);
+      r.B_I3 = intensity;
+    }
+    r.A1_PIXEL.x = add16(r.A1_PIXEL.x, *a1_stride * pixels);
+    r.A2_PIXEL.x = add16(r.A2_PIXEL.x, *a2_stride * pixels);
+    return true;
+  }
+}
+
 template <blit_kind K>
 bool pixel_line(blitter_record& r, const blit_settings<K>& s) {
+  if (pixel_line_as_block(r, s)) return true;
   for (uint32_t i = 0; i < s.inner; ++i) {
     const bool clipped = s.clip && (r.A1_PIXEL.y >= r.A1_CLIP.y || r.A1_PIXEL.x >= r.A1_CLIP.x);
     if (!clipped && !one_pixel(r, s)) return false;

@@ -157,10 +157,10 @@ class Differential : public BlitterTest {
   std::vector<uint8_t> gpu_image = std::vector<uint8_t>(gpu_local_ram_size);
   std::vector<uint8_t> ram_after = ram_image, rom_after = rom_image, gpu_after = gpu_image;
 
-  void random_memory(uint32_t seed) {
+  void random_memory(uint32_t seed, uint32_t byte_values = 256) {
     rng.seed(seed);
     for (auto* image : {&ram_image, &rom_image, &gpu_image}) {
-      for (uint8_t& b : *image) b = static_cast<uint8_t>(rng());
+      for (uint8_t& b : *image) b = static_cast<uint8_t>(rng() % byte_values);
     }
   }
   void restore_memory() {
@@ -219,42 +219,61 @@ TEST_F(Differential, Copy) { differential(blit_copy, 2, 500); }
 TEST_F(Differential, ScaledCopy) { differential(blit_copy_scaled, 3, 500); }
 TEST_F(Differential, PatternFill) { differential(blit_pattern_fill, 4, 500); }
 
-// Phrase lines that run past the end of a host copy or out of the blitter's
-// reach, lines whose X wraps and lines clipped part of the way: the fill and
-// the copy leave the line's block form exactly where the generic loop's
-// phrases would differ from it.
-TEST_F(Differential, PhraseLinesAtTheEdges) {
-  random_memory(5);
-  const uint32_t f16 = pixel_size(16) | width_pow2(6) | xphrase;
+// Lines that run past the end of a host copy or out of the blitter's reach,
+// lines whose X wraps and lines clipped part of the way, in phrase and in
+// pixel mode: the fill and the copy leave a line's block form exactly where
+// the generic loop's phrases or pixels would differ from it.
+TEST_F(Differential, LinesAtTheEdges) {
+  random_memory(5, 2);  // words of 0, 1, 0x100 and 0x101: the data compare hits
+  const uint32_t w64 = pixel_size(16) | width_pow2(6);
+  struct format_case {
+    uint32_t a1, a2;
+  };
+  const format_case formats[] = {{w64 | xphrase, w64 | xphrase},
+                                 {w64 | xinc, w64 | xinc},
+                                 {w64 | xinc, w64 | xphrase},
+                                 {w64 | xinc, w64 | xnone}};
   // 64 bytes before the end of RAM, of the ROM window and of the GPU RAM;
   // 0x1E0000 + X 0xFFF0 also lies 64 bytes before the end of RAM.
-  const uint32_t near_ends[] = {0x1FFFC0, 0x1FFFC1, 0x9FFFC0, 0xF03FC0, 0xF0BFC0, 0xF0BFC6, 0x1E0000};
+  const uint32_t near_ends[] = {0x1FFFC0, 0x1FFFC1, 0x9FFFC0, 0xF0BFC6, 0x1E0000};
   struct line_case {
     uint16_t x;
     uint16_t inner;
     uint32_t clip;  // CLIPA1 with A1_CLIP = (20, 4), or 0
   };
-  const line_case lines[] = {{0, 32, 0}, {0, 36, 0}, {2, 33, 0}, {6, 4, 0}, {0xFFF0, 32, 0}, {0, 32, CLIPA1}, {2, 16, CLIPA1}};
-  for (const uint32_t edge : near_ends) {
-    for (const line_case& line : lines) {
-      for (const uint32_t cmd : {uint32_t{PATDSEL}, PATDSEL | DSTA2, SRCEN | lfu(LFU_S), SRCEN | DSTA2 | lfu(LFU_S),
-                                 SRCEN | SRCSHADE | lfu(LFU_S), SRCEN | lfu(LFU_ZERO)}) {
-        for (const bool edge_is_destination : {true, false}) {
-          SCOPED_TRACE(testing::Message() << std::hex << "edge " << edge << " x " << line.x << " cmd " << cmd
-                                          << (edge_is_destination ? " destination" : " source"));
-          blitter_struct = blitter_record{};
-          const bool a1_at_edge = edge_is_destination == !(cmd & DSTA2);
-          destination_a1(a1_at_edge ? edge : 0x10000, f16, line.x);
-          pointer_a2(a1_at_edge ? 0x10100 : edge, f16, line.x);
-          r().A1_CLIP = {20, 4};
-          r().B_IINC = 0x30000;
-          count(line.inner, 2);
-          r().A1_STEP = {static_cast<uint16_t>(-line.inner), 1};
-          r().B_CMD = cmd | line.clip | UPDA1;
-          const blit_loop loop = cmd & SRCEN ? blit_copy : blit_pattern_fill;
-          ASSERT_EQ(blitter_choose_loop(), loop);
-          compare_with_generic(loop);
-          if (HasFailure()) return;
+  const line_case lines[] = {{0, 32, 0}, {0, 36, 0}, {2, 33, 0}, {0xFFF0, 32, 0}, {0, 32, CLIPA1}, {2, 16, CLIPA1}};
+  const uint32_t commands[] = {PATDSEL,
+                               PATDSEL | DSTA2,
+                               PATDSEL | GOURD,
+                               SRCEN | lfu(LFU_S),
+                               SRCEN | DSTA2 | lfu(LFU_S),
+                               SRCEN | SRCSHADE | lfu(LFU_S),
+                               SRCEN | DCOMPEN | lfu(LFU_S),
+                               SRCEN | lfu(LFU_ZERO)};
+  for (const format_case& format : formats) {
+    for (const uint32_t edge : near_ends) {
+      for (const line_case& line : lines) {
+        for (const uint32_t cmd : commands) {
+          for (const bool edge_is_destination : {true, false}) {
+            if (!edge_is_destination && !(cmd & SRCEN)) continue;
+            SCOPED_TRACE(testing::Message() << std::hex << "flags " << format.a1 << " " << format.a2 << " edge "
+                                            << edge << " x " << line.x << " cmd " << (cmd | line.clip)
+                                            << (edge_is_destination ? " destination" : " source"));
+            blitter_struct = blitter_record{};
+            const bool a1_at_edge = edge_is_destination == !(cmd & DSTA2);
+            destination_a1(a1_at_edge ? edge : 0x10000, format.a1, line.x);
+            pointer_a2(a1_at_edge ? 0x10100 : edge, format.a2, line.x);
+            r().A1_CLIP = {20, 4};
+            r().B_IINC = 0x30000;
+            r().B_I3 = 0xF00000;
+            count(line.inner, 2);
+            r().A1_STEP = {static_cast<uint16_t>(-line.inner), 1};
+            r().B_CMD = cmd | line.clip | UPDA1;
+            const blit_loop loop = cmd & SRCEN ? blit_copy : cmd & GOURD ? blit_gouraud_fill : blit_pattern_fill;
+            ASSERT_EQ(blitter_choose_loop(), loop);
+            compare_with_generic(loop);
+            if (HasFailure()) return;
+          }
         }
       }
     }

@@ -58,6 +58,8 @@ struct plain_access {
   static void store(T* p, T v) {
     std::memcpy(p, &v, sizeof v);
   }
+  // n words between buffers that do not overlap.
+  static void copy_words(uint16_t* dst, const uint16_t* src, std::size_t n) { std::memcpy(dst, src, 2 * n); }
 };
 
 // Memory that another thread changes meanwhile: relaxed atomic accesses,
@@ -124,6 +126,8 @@ class renderer {
     return ram_bytes - a >= 2 * count ? reinterpret_cast<const uint16_t*>(ram_ + a) : nullptr;
   }
 
+  static constexpr bool has_copy_words = requires(uint16_t* d, const uint16_t* s) { Env::copy_words(d, s, 1); };
+
   static bool aligned4(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 3) == 0; }
 
   // A pair of words read or written as one 32-bit access: the words keep
@@ -160,14 +164,18 @@ class renderer {
 
   // n RAM words into the line buffer, in pairs where both sides allow.
   static void copy_in(uint16_t* dst, const uint16_t* src, int32_t n) {
-    if (((reinterpret_cast<uintptr_t>(dst) ^ reinterpret_cast<uintptr_t>(src)) & 2) == 0) {
-      if (n > 0 && !aligned4(src)) {
-        *dst++ = Env::load(src++);
-        --n;
+    if constexpr (has_copy_words) {
+      Env::copy_words(dst, src, static_cast<std::size_t>(n));
+    } else {
+      if (((reinterpret_cast<uintptr_t>(dst) ^ reinterpret_cast<uintptr_t>(src)) & 2) == 0) {
+        if (n > 0 && !aligned4(src)) {
+          *dst++ = Env::load(src++);
+          --n;
+        }
+        for (; n >= 2; n -= 2, dst += 2, src += 2) set_local_pair(dst, load_pair(src));
       }
-      for (; n >= 2; n -= 2, dst += 2, src += 2) set_local_pair(dst, load_pair(src));
+      for (; n > 0; --n) *dst++ = Env::load(src++);
     }
-    for (; n > 0; --n) *dst++ = Env::load(src++);
   }
 
   // Composes the current line; false when the picture ends.
@@ -253,6 +261,30 @@ class renderer {
     return true;
   }
 
+  // n pixels of b bits from consecutive RAM words, the first at bit s of
+  // the first word (counted from the top), through the palette at clut.
+  template <uint32_t b, bool trans>
+  [[gnu::noinline]] static void indexed_run(uint16_t* dst, const uint16_t* src, uint32_t s, int32_t n,
+                                            const uint16_t* clut) {
+    constexpr int32_t per_word = 16 / b;
+    auto put = [clut](uint16_t* d, uint32_t word, int32_t k) {
+      const uint32_t p = (word >> (16 - b * static_cast<uint32_t>(k + 1))) & ((1u << b) - 1);
+      if (!trans || p != 0) *d = Env::load(clut + p);
+    };
+    if (s != 0) {
+      const uint32_t word = Env::load(src++);
+      for (int32_t k = static_cast<int32_t>(s / b); k < per_word && n > 0; ++k, --n) put(dst++, word, k);
+    }
+    for (; n >= per_word; n -= per_word, dst += per_word) {
+      const uint32_t word = Env::load(src++);
+      for (int32_t k = 0; k < per_word; ++k) put(dst + k, word, k);
+    }
+    if (n > 0) {
+      const uint32_t word = Env::load(src);
+      for (int32_t k = 0; k < n; ++k) put(dst + k, word, k);
+    }
+  }
+
   // 1- to 8-bit pixels through the palette, most significant bits first.
   // Only the pixels that land inside the line width are visited; the bit
   // position of the first of them is computed directly.
@@ -271,6 +303,15 @@ class renderer {
     uint32_t bit = static_cast<uint32_t>(first) * b;
     uint32_t w = src + (bit / 16) * step;
     uint32_t s = bit % 16;
+    if (step == 2 && !rmw) {
+      const uint32_t words = (s + static_cast<uint32_t>(last - first) * b + 15) / 16;
+      if (const uint16_t* p = ram_span(w, words)) {
+        uint16_t* dst = line_.data() + x0 + first;
+        const uint16_t* clut = rec_->clut + base;
+        return trans ? indexed_run<b, true>(dst, p, s, last - first, clut)
+                     : indexed_run<b, false>(dst, p, s, last - first, clut);
+      }
+    }
     for (int32_t i = first; i < last; ++i) {
       const uint32_t p = (ram_word(w) >> (16 - b - s)) & mask;
       if (p != 0 || !trans) {
@@ -351,9 +392,8 @@ class renderer {
     return true;
   }
 
-  // Pixel k comes from data + 2 * floor(k * step / 256) and goes to
-  // x0 + k (x0 - k mirrored); only the k that land inside the line width
-  // are visited.
+  // n scaled pixels from consecutive RAM words: the source position is
+  // 8.8 fixed point, the destination steps by dx.
   template <bool trans>
   [[gnu::noinline]] static void scaled_run(uint16_t* dst, int32_t dx, const uint16_t* src, uint32_t position,
                                            uint32_t step, int32_t n) {
@@ -363,6 +403,9 @@ class renderer {
     }
   }
 
+  // Pixel k comes from data + 2 * floor(k * step / 256) and goes to
+  // x0 + k (x0 - k mirrored); only the k that land inside the line width
+  // are visited.
   [[gnu::noinline]] void scaled_pixels(const op_object& o, uint32_t data) {
     const uint32_t hscale = o.hscale();
     if (hscale == 0) return;
@@ -393,7 +436,9 @@ class renderer {
     const uint32_t format = load(rec_->VMODE) & 6;
     const uint16_t* in = line_.data() + output_first_entry;
     if (format == 6) {
-      if (aligned4(out_)) {
+      if constexpr (has_copy_words) {
+        Env::copy_words(out_, in, output_width);
+      } else if (aligned4(out_)) {
         for (std::size_t i = 0; i < output_width; i += 2) store_pair(out_ + i, local_pair(in + i));
       } else {
         for (std::size_t i = 0; i < output_width; ++i) Env::store(out_ + i, in[i]);
