@@ -22,6 +22,7 @@
 #include "core/run_end.h"
 #include "platform/platform.h"
 #include "platform/second_arm_image.h"
+#include "platform/second_core.h"
 #include "platform/window.h"
 
 void (*second_arm_after_request)() = nullptr;
@@ -65,6 +66,7 @@ struct machine {
 
   std::atomic<uint32_t> frames{0};
   std::atomic<bool> core_running{false};
+  bool arm_answered = false;
   std::atomic<bool> window_shown{false};
   bool sync_core_started = false;
 
@@ -132,6 +134,11 @@ void second_arm_reset() {
   std::memcpy(code + output_pointer_word, &output, sizeof output);
 }
 
+bool runs_arm_program() { return m().config.core == second_core::arm && m().config.renderer == nullptr; }
+
+// The second core has taken a render request.
+void picture_taken() { apply_script(++m().frames); }
+
 // One pass of the main loop: takes a pending request and renders it.
 // Returns false when there was nothing to take.
 bool second_arm_pass() {
@@ -145,7 +152,7 @@ bool second_arm_pass() {
   if (request.load(std::memory_order_acquire) != 0) return false;
   busy.store(1, std::memory_order_release);
   request.store(1, std::memory_order_release);
-  apply_script(++h.frames);
+  picture_taken();
   uint8_t* ram = second_arm_address(load_word(code + ram_address_word), 0x200000);
   uint8_t* output = second_arm_address(load_word(code + output_pointer_word), framebuffer_bytes);
   if (ram != nullptr && output != nullptr) {
@@ -169,6 +176,12 @@ void second_arm_thread() {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
   }
+}
+
+void arm_core_thread() {
+  machine& h = m();
+  if (arm_core::power_on(h.low, picture_taken)) arm_core::run(h.core_stop);
+  arm_core::power_off();
 }
 
 bool second_arm_enabled() {
@@ -209,7 +222,7 @@ void board_thread() {
     if (enabled && h.core == nullptr) {
       h.core_stop = false;
       h.core_running = true;
-      h.core = new std::thread(second_arm_thread);
+      h.core = new std::thread(runs_arm_program() ? arm_core_thread : second_arm_thread);
     } else if (!enabled && h.core != nullptr) {
       stop_second_arm_thread();
     }
@@ -238,17 +251,31 @@ void board_thread() {
 void synchronous_pass() {
   machine& h = m();
   advance_timer(timer_counts_per_frame);
+  h.arm_answered = false;
   if (!second_arm_enabled()) {
     h.sync_core_started = false;
     h.core_running = false;
+    arm_core::power_off();
     return;
   }
   if (!h.sync_core_started) {
-    second_arm_reset();
+    if (runs_arm_program()) {
+      if (!arm_core::power_on(h.low, picture_taken)) return;
+    } else {
+      second_arm_reset();
+    }
     h.sync_core_started = true;
     h.core_running = true;
   }
-  second_arm_pass();
+  if (!runs_arm_program()) {
+    second_arm_pass();
+    return;
+  }
+  h.arm_answered = arm_core::run_until_answered(h.config.arm_instruction_budget);
+  if (!h.arm_answered) {
+    std::fprintf(stderr, "handheld: the second core has not answered the render request after %llu instructions\n",
+                 static_cast<unsigned long long>(arm_core::instructions_last_answer()));
+  }
 }
 
 void power_on_registers() {
@@ -306,6 +333,7 @@ void start(const settings& s) {
   h.frames = 0;
   h.sync_core_started = false;
   h.core_running = false;
+  h.arm_answered = false;
   {
     std::lock_guard lock(h.script_mutex);
     h.script.clear();
@@ -331,6 +359,7 @@ void stop() {
     h.board = nullptr;
   }
   h.core_running = false;
+  arm_core::power_off();
   h.powered = false;
 }
 
@@ -395,6 +424,11 @@ uint16_t gpio_m_for(uint32_t pressed) {
 uint32_t frames() { return m().frames; }
 bool second_arm_running() { return m().core_running; }
 bool window_shown() { return m().window_shown; }
+uint64_t second_arm_instructions() { return arm_core::instructions(); }
+uint64_t second_arm_picture_instructions() { return arm_core::instructions_last_answer(); }
+bool second_arm_answered() { return m().arm_answered; }
+uint32_t second_arm_restarts() { return arm_core::restarts(); }
+std::optional<uint32_t> second_arm_cp15(uint32_t crn, uint32_t crm, uint32_t opc2) { return arm_core::cp15(crn, crm, opc2); }
 
 void advance_timer(uint32_t counts) { register32(timer_count_address).fetch_add(counts, std::memory_order_relaxed); }
 

@@ -1,13 +1,15 @@
 // The simulated handheld this PC runs the emulator on: its physical memory
 // (served in place of /dev/mem), the system-on-chip registers with a board
 // that drives the timer and the buttons, the framebuffer devices, the second
-// core as a host thread (or, in synchronous mode, a pass on the caller's
-// thread after each render request), and the window.
+// core (its program on an emulated ARM940T, or the host-compiled renderer
+// in its place) on a thread of its own or, in synchronous mode, on the
+// caller's thread after each render request, and the window.
 #pragma once
 
 #include <linux/fb.h>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "tom/renderer/renderer.h"
@@ -72,6 +74,13 @@ enum input : uint32_t {
   input_right = 0x80000,
 };
 
+// What runs as the second core.
+enum class second_core {
+  arm,     // the program copied to its code space, on an emulated ARM940T
+  native,  // a host thread that follows the program's main loop and calls
+           // the host-compiled renderer
+};
+
 struct settings {
   // No threads: one pass of the second core's loop runs right after each
   // render request, and the timer is virtual (one frame per request).
@@ -82,8 +91,13 @@ struct settings {
   device_fault fault = device_fault::none;
   uint32_t fb0_length = framebuffer_bytes;  // smem_len of /dev/fb/0
   uint32_t fb_line_length = 640;
-  // The second core's renderer; null for the one built in.
+  // The native core's renderer; null for the one built in. Setting one
+  // makes the core native.
   second_arm_renderer renderer = nullptr;
+  second_core core = second_core::arm;
+  // Synchronous mode: the ARM instructions a render request may take before
+  // the pass gives up (with a message on standard error).
+  uint64_t arm_instruction_budget = uint64_t{1} << 28;
 };
 
 // Powers the handheld on (fresh zeroed memory, power-on register values,
@@ -106,6 +120,17 @@ uint16_t gpio_m_for(uint32_t pressed);
 // Pictures the second core has taken since start.
 uint32_t frames();
 bool second_arm_running();
+// The ARM core (synchronous mode): instructions since it was last started,
+// those of the last render request (from the request to op_busy cleared),
+// whether it answered that request within the budget, and the exceptions
+// that sent it back to its reset code.
+uint64_t second_arm_instructions();
+uint64_t second_arm_picture_instructions();
+bool second_arm_answered();
+uint32_t second_arm_restarts();
+// A system-control coprocessor register of the ARM core (MRC p15, 0, <r>,
+// crn, crm, opc2); nullopt while it is off. Synchronous mode.
+std::optional<uint32_t> second_arm_cp15(uint32_t crn, uint32_t crm, uint32_t opc2);
 bool window_shown();
 // Advances the virtual timer (synchronous mode).
 void advance_timer(uint32_t counts);

@@ -243,9 +243,10 @@ TEST_F(HandheldTest, SynchronousSecondCoreServesBetweenStartAndStop) {
   EXPECT_EQ(handheld::frames(), 1u);
 }
 
-// The second core finds the record through the copied program's words.
-TEST_F(HandheldTest, SecondCoreUsesTheCopiedProgram) {
-  power_on({.synchronous = true});
+// The native second core finds the record through the copied program's
+// words, as the program does.
+TEST_F(HandheldTest, NativeSecondCoreUsesTheCopiedProgram) {
+  power_on({.synchronous = true, .core = handheld::second_core::native});
   map_shared_memory();
   testing::internal::CaptureStdout();
   start_second_arm();

@@ -139,6 +139,12 @@ class renderer {
     __builtin_memcpy(&pair, __builtin_assume_aligned(p, 4), sizeof pair);
     return pair;
   }
+  static uint32_t pair(uint16_t first, uint16_t second) {
+    const std::array<uint16_t, 2> words = {first, second};
+    uint32_t both;
+    __builtin_memcpy(&both, words.data(), sizeof both);
+    return both;
+  }
   static void set_local_pair(uint16_t* p, uint32_t pair) {
     __builtin_memcpy(__builtin_assume_aligned(p, 4), &pair, sizeof pair);
   }
@@ -444,7 +450,11 @@ class renderer {
         for (std::size_t i = 0; i < output_width; ++i) Env::store(out_ + i, in[i]);
       }
     } else if (format == 0) {
-      for (std::size_t i = 0; i < output_width; ++i) Env::store(out_ + i, cry_to_rgb565(in[i]));
+      if (aligned4(out_)) {
+        for (std::size_t i = 0; i < output_width; i += 2) store_pair(out_ + i, pair(cry_rgb565[in[i]], cry_rgb565[in[i + 1]]));
+      } else {
+        for (std::size_t i = 0; i < output_width; ++i) Env::store(out_ + i, cry_rgb565[in[i]]);
+      }
     } else {
       return;
     }
