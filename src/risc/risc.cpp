@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "risc/risc_family.h"
 
 JagRISCState gpu_state;
 JagRISCState dsp_state;
@@ -78,20 +79,6 @@ namespace {
 
 inline bool stopped(const JagRISCState* s) { return (s->ctrl & (risc_ctrl_go | risc_ctrl_break)) != risc_ctrl_go; }
 
-// One instruction: JagRISC_Run with a count of 1, as the delay slots and
-// look-ahead loads of JUMP, JR and MOVE run it.
-[[gnu::noinline]] void run_one(JagRISCState* s) {
-  const fetch_window w = select_window(s);
-  if (!stopped(s)) {
-    const uint32_t word = load_host_word(w.host, s->pc - w.base);
-    s->pc += 2;
-    s->ir = word;
-    JagRISC_Dispatch(s, word);
-    s->executed += 1;
-  }
-  s->ctrl &= ~risc_ctrl_break;
-}
-
 // Words below this (opcodes 0 to 31) are register and flag operations: their
 // handlers never read or write pc, ir, ctrl or memory, so a run of them needs
 // no store of pc or ir and no test of ctrl in between.
@@ -117,7 +104,7 @@ uint32_t run_window(JagRISCState* s, uint32_t budget) {
     const uintptr_t pc_base = s->pc - reinterpret_cast<uintptr_t>(p);
     const auto pc_at = [pc_base](const uint8_t* q) { return static_cast<uint32_t>(pc_base + reinterpret_cast<uintptr_t>(q)); };
     for (;;) {
-      const uint32_t word = load_host_word(p, 0);
+      const uint16_t word = load_host_word(p, 0);
       p += 2;
       if (word < first_checked_word) {
         JagRISC_Dispatch(s, word);
@@ -155,11 +142,23 @@ uint32_t run_window(JagRISCState* s, uint32_t budget) {
 
 }  // namespace
 
-void JagRISC_Run(JagRISCState* s, uint32_t count) {
+void jagrisc::run_one(JagRISCState* s) {
   if (s->spinlock) return;
+  const fetch_window w = select_window(s);
+  if (!stopped(s)) {
+    const uint32_t word = load_host_word(w.host, s->pc - w.base);
+    s->pc += 2;
+    s->ir = word;
+    JagRISC_Dispatch(s, word);
+    s->executed += 1;
+  }
+  s->ctrl &= ~risc_ctrl_break;
+}
+
+void JagRISC_Run(JagRISCState* s, uint32_t count) {
   if (count == 1) {
-    run_one(s);
-  } else {
+    jagrisc::run_one(s);
+  } else if (!s->spinlock) {
     run_many(s, count);
   }
 }
