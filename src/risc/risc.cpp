@@ -84,16 +84,15 @@ inline bool stopped(const JagRISCState* s) { return (s->ctrl & (risc_ctrl_go | r
 // no store of pc or ir and no test of ctrl in between.
 constexpr uint32_t first_checked_word = 0x8000;
 
-// Runs up to `budget` instructions from the local RAM that holds pc, until a
-// handler stops the processor or moves pc out of that RAM; pc and ir are up
-// to date on return. Returns the number of instructions run.
+// Runs up to `budget` instructions from the local RAM that holds pc (the
+// selected window), until a handler stops the processor or moves pc out of
+// that RAM; pc and ir are up to date on return. Returns the number run.
 //
 // The words run straight on from pc to the RAM's end or the budget's: pc is
 // stored only before a handler that may look at it, and compared only after
 // one that may move it. An odd pc fetches the word it lies in.
 template <uint8_t* Ram, uint32_t Base, uint32_t Size>
 uint32_t run_window(JagRISCState* s, uint32_t budget) {
-  s->fetch_offset = static_cast<int32_t>(Base);
   uint32_t left = budget;
   for (;;) {
     const uint32_t offset = s->pc - Base;
@@ -125,15 +124,14 @@ uint32_t run_window(JagRISCState* s, uint32_t budget) {
 }
 
 [[gnu::noinline]] void run_many(JagRISCState* s, uint32_t count) {
-  select_window(s);
+  fetch_window w = select_window(s);  // before the GO test: a bad pc always ends the process
   uint32_t done = 0;
   while (done < count && !stopped(s)) {
-    if (s->pc - gpu_local_ram_base < gpu_local_ram_size) {
+    if (s->pc - w.base >= w.size) w = select_window(s);
+    if (w.base == gpu_local_ram_base) {
       done += run_window<gpu_local_ram, gpu_local_ram_base, gpu_local_ram_size>(s, count - done);
-    } else if (s->pc - dsp_local_ram_base < dsp_local_ram_size) {
-      done += run_window<dsp_local_ram, dsp_local_ram_base, dsp_local_ram_size>(s, count - done);
     } else {
-      std::exit(-1);
+      done += run_window<dsp_local_ram, dsp_local_ram_base, dsp_local_ram_size>(s, count - done);
     }
   }
   s->executed += done;
