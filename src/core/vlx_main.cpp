@@ -50,7 +50,7 @@ int vlx_main() {
   frame_lock_time = mmsp2_read_timer();
 
   draw_splash(240);
-  while (*gpio_c_levels & button_start) {
+  while (*gpio_c_levels & gpio_c_start) {
   }
 
   print_message("Running interactive GP2X loop...\n");

@@ -19,10 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/devices.h"
 #include "platform/platform.h"
 #include "platform/window.h"
-
-void (*second_arm_after_request)() = nullptr;
 
 namespace handheld {
 
@@ -64,7 +63,6 @@ struct machine {
   std::atomic<uint32_t> frames{0};
   std::atomic<bool> core_running{false};
   std::atomic<bool> window_shown{false};
-  bool sync_core_started = false;
 
   std::thread* board = nullptr;
   std::atomic<bool> board_stop{false};
@@ -152,6 +150,8 @@ bool second_arm_pass() {
     (h.config.renderer != nullptr ? h.config.renderer : second_arm_render)(view);
   }
   busy.store(0, std::memory_order_release);
+  // Synchronous mode: the main core's frame-rate lock waits for this.
+  if (h.config.synchronous) advance_timer(timer_counts_per_picture);
   return true;
 }
 
@@ -199,10 +199,12 @@ void board_thread() {
   clock::time_point next_frame = power_on;
   while (!h.board_stop.load(std::memory_order_acquire)) {
     const clock::time_point now = clock::now();
-    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - power_on).count();
-    register32(timer_count_address)
-        .store(static_cast<uint32_t>(static_cast<uint64_t>(elapsed) * timer_counts_per_second / 1'000'000'000u),
-               std::memory_order_relaxed);
+    if (!h.config.synchronous) {
+      const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - power_on).count();
+      register32(timer_count_address)
+          .store(static_cast<uint32_t>(static_cast<uint64_t>(elapsed) * timer_counts_per_second / 1'000'000'000u),
+                 std::memory_order_relaxed);
+    }
     const bool enabled = second_arm_enabled();
     if (enabled && h.core == nullptr) {
       h.core_stop = false;
@@ -227,24 +229,6 @@ void board_thread() {
   stop_second_arm_thread();
   if (window) close_window();
   h.window_shown = false;
-}
-
-// Synchronous mode: one pass of the second core after each render request,
-// and one frame of virtual time.
-void synchronous_pass() {
-  machine& h = m();
-  advance_timer(timer_counts_per_frame);
-  if (!second_arm_enabled()) {
-    h.sync_core_started = false;
-    h.core_running = false;
-    return;
-  }
-  if (!h.sync_core_started) {
-    second_arm_reset();
-    h.sync_core_started = true;
-    h.core_running = true;
-  }
-  second_arm_pass();
 }
 
 void power_on_registers() {
@@ -300,7 +284,6 @@ void start(const settings& s) {
   h.keyboard_inputs = 0;
   h.window_inputs = 0;
   h.frames = 0;
-  h.sync_core_started = false;
   h.core_running = false;
   {
     std::lock_guard lock(h.script_mutex);
@@ -308,18 +291,12 @@ void start(const settings& s) {
   }
   power_on_registers();
   apply_script(0);
-  if (s.synchronous) {
-    second_arm_after_request = synchronous_pass;
-  } else {
-    second_arm_after_request = nullptr;
-    h.board_stop = false;
-    h.board = new std::thread(board_thread);
-  }
+  h.board_stop = false;
+  h.board = new std::thread(board_thread);
 }
 
 void stop() {
   machine& h = m();
-  second_arm_after_request = nullptr;
   if (h.board != nullptr) {
     h.board_stop = true;
     h.board->join();
@@ -442,15 +419,13 @@ bool write_png(const char* path, const uint16_t* pixels, uint32_t width, uint32_
 
 }  // namespace handheld
 
-const char* handheld_dev_mem_path() {
-  handheld::machine& h = handheld::m();
-  return h.powered ? h.dev_mem_path.c_str() : "";
-}
+// The device calls of the platform code, answered by the simulated devices.
 
-int handheld_open_framebuffer(const char* path) {
+int device_open(const char* path, int flags) {
   using handheld::device_fault;
   handheld::machine& h = handheld::m();
   const std::string_view name(path);
+  if (h.powered && name == "/dev/mem") return open(h.dev_mem_path.c_str(), flags);
   const int n = name == "/dev/fb/0" ? 0 : name == "/dev/fb/1" ? 1 : -1;
   if (!h.powered || n < 0 || h.config.fault == (n == 0 ? device_fault::fb0_missing : device_fault::fb1_missing)) {
     errno = ENOENT;
@@ -460,7 +435,7 @@ int handheld_open_framebuffer(const char* path) {
   return h.fb_fds[static_cast<std::size_t>(n)];
 }
 
-int handheld_framebuffer_fixed_info(int fd, fb_fix_screeninfo* info) {
+int device_fixed_screen_info(int fd, fb_fix_screeninfo* info) {
   using handheld::device_fault;
   handheld::machine& h = handheld::m();
   const int n = fd < 0 ? -1 : fd == h.fb_fds[0] ? 0 : fd == h.fb_fds[1] ? 1 : -1;

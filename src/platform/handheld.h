@@ -1,29 +1,15 @@
 // The simulated handheld this PC runs the emulator on: its physical memory
 // (served in place of /dev/mem), the system-on-chip registers with a board
 // that drives the timer and the buttons, the framebuffer devices, the second
-// core as a host thread (or, in synchronous mode, a pass on the caller's
-// thread after each render request), and the window.
+// core as a host thread, and the window. It answers the platform's device
+// calls (platform/devices.h); nothing else in the emulator knows it.
 #pragma once
-
-#include <linux/fb.h>
 
 #include <cstdint>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "tom/renderer/renderer.h"
-
-// ---- Device stand-ins used by the platform code ----
-
-// The path the platform opens as /dev/mem; "" (fails to open) while the
-// handheld is not started or its /dev/mem is missing.
-const char* handheld_dev_mem_path();
-// Opening "/dev/fb/N" and FBIOGET_FSCREENINFO on it: -1 on failure, like
-// open and ioctl.
-int handheld_open_framebuffer(const char* path);
-int handheld_framebuffer_fixed_info(int fd, fb_fix_screeninfo* info);
-// Called by the render request once the request is written; null unless
-// the handheld runs synchronously.
-extern void (*second_arm_after_request)();
 
 // ---- The simulation API ----
 
@@ -36,7 +22,8 @@ inline constexpr uint32_t fb1_physical = 0x3127000;
 inline constexpr uint32_t framebuffer_bytes = 153600;
 inline constexpr uint32_t framebuffer_pixels = 320 * 240;
 inline constexpr uint32_t timer_counts_per_second = 960;
-inline constexpr uint32_t timer_counts_per_frame = 16;
+// Synchronous mode: the timer's step per picture, a frame at 50 or 60 Hz.
+inline constexpr uint32_t timer_counts_per_picture = 20;
 
 // Power-on register values.
 inline constexpr uint16_t power_on_sysclkenreg = 0x0FFE;  // ARM940 clock off
@@ -58,14 +45,14 @@ enum class device_fault {
 // The handheld's inputs: buttons in their port C bit positions, the stick
 // as four directions (two together make a diagonal).
 enum input : uint32_t {
-  input_start = 0x0100,
-  input_select = 0x0200,
-  input_l = 0x0400,
-  input_r = 0x0800,
-  input_a = 0x1000,
-  input_b = 0x2000,
-  input_x = 0x4000,
-  input_y = 0x8000,
+  input_start = gpio_c_start,
+  input_select = gpio_c_select,
+  input_l = gpio_c_l,
+  input_r = gpio_c_r,
+  input_a = gpio_c_a,
+  input_b = gpio_c_b,
+  input_x = gpio_c_x,
+  input_y = gpio_c_y,
   input_up = 0x10000,
   input_down = 0x20000,
   input_left = 0x40000,
@@ -73,8 +60,9 @@ enum input : uint32_t {
 };
 
 struct settings {
-  // No threads: one pass of the second core's loop runs right after each
-  // render request, and the timer is virtual (one frame per request).
+  // The timer stands still except for one step after each picture, so the
+  // main core's frame-rate lock waits for the picture it requested: every
+  // picture is drawn from the state at its request.
   bool synchronous = false;
   // Show the window when a display is there (headless otherwise).
   bool window = false;
@@ -107,7 +95,7 @@ uint16_t gpio_m_for(uint32_t pressed);
 uint32_t frames();
 bool second_arm_running();
 bool window_shown();
-// Advances the virtual timer (synchronous mode).
+// Advances the timer (synchronous mode).
 void advance_timer(uint32_t counts);
 
 // Host view of simulated physical memory, or null outside the mapped parts

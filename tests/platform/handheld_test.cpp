@@ -63,6 +63,15 @@ const char* const startup_stdout =
     "Striking from a secret base in hyperspace...\n"
     "load_second_arm_code_from_array: transferred (4960) bytes\n";
 
+// A frame end as the scheduler makes it: the request, then the frame-rate
+// lock's wait for the timer's next step. False if the step never comes.
+bool frame_end() {
+  wait_second_arm_idle();
+  const uint32_t then = mmsp2_read_timer();
+  request_second_arm_render();
+  return eventually([then] { return mmsp2_read_timer() != then; });
+}
+
 // Start-up steps 2 to 7 as the emulator runs them.
 void bring_up() {
   ASSERT_EQ(open_dev_mem(), 0);
@@ -131,7 +140,7 @@ TEST_F(HandheldTest, TomRecordMappingFails) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(initialise_tom_common_memory(), -1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "initialise_tom_common_memory: mmap tom: got (0xffffffffffffffff)\nmmap failed!\n");
+            "initialise_tom_common_memory: mmap tom: got (" + map_failed_text() + ")\nmmap failed!\n");
 }
 
 TEST_F(HandheldTest, AnonymousTomRecord) {
@@ -207,33 +216,35 @@ TEST_F(HandheldTest, ScriptFollowsThePictures) {
   testing::internal::GetCapturedStdout();
   const uint16_t expected[] = {0xFEFF, 0xFFFF, 0xF3FF, 0xF3FF};
   for (uint16_t levels : expected) {
-    wait_second_arm_idle();
-    request_second_arm_render();
+    ASSERT_TRUE(frame_end());
     EXPECT_EQ(*gpio_c_levels, levels) << handheld::frames();
   }
   EXPECT_EQ(handheld::frames(), 4u);
-  // One frame of virtual time per request.
-  EXPECT_EQ(mmsp2_read_timer(), 4 * handheld::timer_counts_per_frame);
+  // One step of the timer per picture.
+  EXPECT_EQ(mmsp2_read_timer(), 4 * handheld::timer_counts_per_picture);
 }
 
-// Render requests are served only while the second core runs.
+// Render requests are served only while the second core runs; in
+// synchronous mode the timer steps once per picture.
 TEST_F(HandheldTest, SynchronousSecondCoreServesBetweenStartAndStop) {
   power_on({.synchronous = true, .renderer = scene_renderer});
   map_shared_memory();
   request_second_arm_render();
   EXPECT_EQ(tom->op_request, 0u);
+  EXPECT_EQ(mmsp2_read_timer(), 0u);
   testing::internal::CaptureStdout();
   start_second_arm();
   testing::internal::GetCapturedStdout();
-  request_second_arm_render();
-  EXPECT_EQ(tom->op_request, 1u);
-  EXPECT_EQ(tom->op_busy, 0u);
+  ASSERT_TRUE(eventually([] { return mmsp2_read_timer() == handheld::timer_counts_per_picture; }));
+  EXPECT_EQ(load_atomic(tom->op_request), 1u);
+  EXPECT_EQ(load_atomic(tom->op_busy), 0u);
   EXPECT_EQ(handheld::frames(), 1u);
   // The renderer draws at the output address of the copied program.
   uint32_t output_pointer;
   std::memcpy(&output_pointer, second_arm_code_space + 0x1360, 4);
   EXPECT_EQ(output_pointer, 0x1101000u);
   turn_off_second_arm();
+  ASSERT_TRUE(eventually([] { return !handheld::second_arm_running(); }));
   request_second_arm_render();
   EXPECT_EQ(tom->op_request, 0u);
   EXPECT_EQ(handheld::frames(), 1u);
@@ -247,12 +258,13 @@ TEST_F(HandheldTest, SecondCoreUsesTheCopiedProgram) {
   start_second_arm();
   testing::internal::GetCapturedStdout();
   const uint32_t moved_record = 0x180000;
-  std::memcpy(second_arm_code_space + 0x135C, &moved_record, 4);
+  std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(second_arm_code_space + 0x135C)).store(moved_record);
   auto* other = reinterpret_cast<tom_struct*>(handheld::physical(0x2000000 + moved_record, sizeof(tom_struct)));
-  other->op_request = 0;
+  std::atomic_ref<uint32_t>(other->op_request).store(0, std::memory_order_release);
   request_second_arm_render();
-  EXPECT_EQ(other->op_request, 1u);
-  EXPECT_EQ(tom->op_request, 0u);
+  ASSERT_TRUE(eventually([] { return mmsp2_read_timer() == handheld::timer_counts_per_picture; }));
+  EXPECT_EQ(load_atomic(other->op_request), 1u);
+  EXPECT_EQ(load_atomic(tom->op_request), 0u);
   EXPECT_EQ(handheld::frames(), 1u);
 }
 
