@@ -1,9 +1,12 @@
-# The two commands: `make run` builds and runs the emulator, `make test`
-# builds and runs every test (optimised and sanitizer builds).
+# `make run` builds and runs the emulator, `make test`
+# builds and runs every test (optimised and sanitizer builds). `make bench`
+# times the bench programs; `make cost` counts host instructions per unit of
+# emulated work with valgrind.
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+ROW ?=
 
-.PHONY: all run test bench deps build build-san clean
+.PHONY: all run test bench cost deps build build-san clean
 
 all: build
 
@@ -27,6 +30,9 @@ test: build build-san
 
 bench: build
 	@bash scripts/bench.sh
+
+cost: build
+	@bash scripts/cost.sh "$(ROW)"
 
 clean:
 	rm -rf build build-san

@@ -1,6 +1,7 @@
 // 320 x 240 16-bit blitter commands as the game issues them: a phrase-mode
-// pattern fill and a phrase-mode copy between two screens.
-#include <benchmark/benchmark.h>
+// pattern fill and a phrase-mode copy between two screens. Fixed work:
+// --work fill|copy <commands>.
+#include "fixed_work.h"
 
 #include <vector>
 
@@ -45,12 +46,19 @@ void screen_command(uint32_t cmd) {
 
 constexpr uint32_t lfu_s = 12u << 21;
 
-void BM_Fill320x240(benchmark::State& state) {
+constexpr uint32_t fill_command = PATDSEL | UPDA1;
+constexpr uint32_t copy_command = SRCEN | UPDA1 | UPDA2 | lfu_s;
+
+void set_up_fill() {
   set_up();
   write32(0xF02268, 0x12345678);
   write32(0xF0226C, 0x9ABCDEF0);
+}
+
+void BM_Fill320x240(benchmark::State& state) {
+  set_up_fill();
   for (auto _ : state) {
-    screen_command(PATDSEL | UPDA1);
+    screen_command(fill_command);
     benchmark::DoNotOptimize(jaguar_ram[screen_a]);
   }
   state.SetItemsProcessed(state.iterations() * screen_width * screen_height);
@@ -60,11 +68,25 @@ BENCHMARK(BM_Fill320x240);
 void BM_Copy320x240(benchmark::State& state) {
   set_up();
   for (auto _ : state) {
-    screen_command(SRCEN | UPDA1 | UPDA2 | lfu_s);
+    screen_command(copy_command);
     benchmark::DoNotOptimize(jaguar_ram[screen_a]);
   }
   state.SetItemsProcessed(state.iterations() * screen_width * screen_height);
 }
 BENCHMARK(BM_Copy320x240);
 
+// Runs the command `commands` times; returns the pixels written.
+template <void (*SetUp)(), uint32_t Command>
+uint64_t work_commands(uint64_t commands) {
+  SetUp();
+  for (uint64_t i = 0; i < commands; ++i) screen_command(Command);
+  return commands * screen_width * screen_height;
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  return bench_main(argc, argv,
+                    {{"fill", "pixels", work_commands<set_up_fill, fill_command>},
+                     {"copy", "pixels", work_commands<set_up, copy_command>}});
+}

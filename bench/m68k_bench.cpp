@@ -1,7 +1,7 @@
 // Speed of the 68000 interpreter's run entry on bench68k, in 68000
 // instructions per host second. Before timing, the workload's instruction
-// counts and state hashes are reproduced.
-#include <benchmark/benchmark.h>
+// counts and state hashes are reproduced. Fixed work: --work bench68k <passes>.
+#include "fixed_work.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -133,7 +133,7 @@ struct Row {
   uint64_t instructions;
   uint64_t hash;
 };
-constexpr Row rows[] = {{1000, 1551245, 0x2caac6dda300db18ull}, {120000, 185733060, 0xe9d22cebfc196a3bull}};
+constexpr Row rows[] = {{1000, 1551245, 0x79e9074998766156ull}, {120000, 185733060, 0x2fe43f1fa844108dull}};
 
 // Reproduces the published counts and hashes; empty when they match.
 std::string cross_check() {
@@ -147,7 +147,7 @@ std::string cross_check() {
                 row.passes, static_cast<unsigned long long>(n), static_cast<unsigned long long>(row.instructions),
                 static_cast<unsigned long long>(h), static_cast<unsigned long long>(row.hash));
     if (n != row.instructions) return "instruction count differs from the published one";
-    if (h != row.hash) std::printf("bench68k: WARNING: state hash differs from the published one\n");
+    if (h != row.hash) return "state hash differs from the published one";
   }
   return {};
 }
@@ -169,6 +169,22 @@ void BM_Bench68k(benchmark::State& state) {
 }
 BENCHMARK(BM_Bench68k)->Unit(benchmark::kMillisecond);
 
+// The passes in scheduler-sized slices, from reset.
+uint64_t work_passes(uint64_t passes) {
+  if (!load_image()) return 0;
+  m68k_build_opcode_table();
+  reset_machine();
+  run_passes(static_cast<uint32_t>(passes));
+  return passes;
+}
+// The instructions of those passes, counted one run entry at a time.
+uint64_t count_passes(uint64_t passes) {
+  reset_machine();
+  return count_instructions(static_cast<uint32_t>(passes));
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench_main(argc, argv, {{"bench68k", "instructions", work_passes, count_passes}});
+}

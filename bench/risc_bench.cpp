@@ -2,8 +2,8 @@
 // scheduler runs them: moves and adds with a counted loop and a taken JR with
 // its delay slot; a main-RAM block copy with LOAD and STORE (each long two
 // page-table calls); a fixed-point pixel loop with multiplies, shifts,
-// saturation and a compare.
-#include <benchmark/benchmark.h>
+// saturation and a compare. Fixed work: --work move_add|copy|pixel <slices>.
+#include "fixed_work.h"
 
 #include <cstring>
 #include <vector>
@@ -72,7 +72,7 @@ void load(const uint16_t (&program)[N]) {
 }
 
 template <std::size_t N>
-void run_program(benchmark::State& bench, const uint16_t (&program)[N]) {
+void start_program(const uint16_t (&program)[N]) {
   static std::vector<uint8_t> ram(ram_size);
   jaguar_ram = ram.data();
   initialise_fast_memory_map();
@@ -84,6 +84,11 @@ void run_program(benchmark::State& bench, const uint16_t (&program)[N]) {
   gpu_state.pc = gpu_local_ram_base;
   gpu_state.ctrl = risc_ctrl_go;
   gpu_state.slice = 10000;
+}
+
+template <std::size_t N>
+void run_program(benchmark::State& bench, const uint16_t (&program)[N]) {
+  start_program(program);
   for (auto _ : bench) {
     JagRISC_Run(&gpu_state, gpu_state.slice);
     benchmark::DoNotOptimize(gpu_state.regs[8]);
@@ -92,6 +97,14 @@ void run_program(benchmark::State& bench, const uint16_t (&program)[N]) {
   bench.SetItemsProcessed(static_cast<int64_t>(executed));
   bench.counters["x_real_gpu"] =
       benchmark::Counter(executed / gpu_instructions_per_second, benchmark::Counter::kIsRate);
+}
+
+// Runs the program for `slices` scheduler slices; returns the instructions run.
+template <const auto& Program>
+uint64_t work_slices(uint64_t slices) {
+  start_program(Program);
+  for (uint64_t i = 0; i < slices; ++i) JagRISC_Run(&gpu_state, gpu_state.slice);
+  return gpu_state.executed;
 }
 
 void BM_GpuLoop(benchmark::State& bench) { run_program(bench, move_add_loop); }
@@ -103,4 +116,9 @@ BENCHMARK(BM_GpuPixelLoop);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench_main(argc, argv,
+                    {{"move_add", "instructions", work_slices<move_add_loop>},
+                     {"copy", "instructions", work_slices<copy_loop>},
+                     {"pixel", "instructions", work_slices<pixel_loop>}});
+}

@@ -1,6 +1,7 @@
 // One picture of the object-processor renderer: a full-screen 16-bit
 // background bitmap, sixteen 8-bit sprites and a scaled object, 239 lines.
-#include <benchmark/benchmark.h>
+// Fixed work: --work main_core <pictures>.
+#include "fixed_work.h"
 
 #include <cstring>
 #include <vector>
@@ -79,6 +80,19 @@ void picture(benchmark::State& state) {
 BENCHMARK(picture<op::plain_access>)->Name("renderer_picture/main_core")->Unit(benchmark::kMicrosecond);
 BENCHMARK(picture<op::shared_access>)->Name("renderer_picture/second_core")->Unit(benchmark::kMicrosecond);
 
+// Draws `pictures` pictures; returns the output pixels drawn.
+template <class Access>
+uint64_t work_pictures(uint64_t pictures) {
+  bench_env<Access> env;
+  for (uint64_t i = 0; i < pictures; ++i) {
+    env.put_scale();
+    op::draw_picture(env);
+  }
+  return pictures * env.out.size();
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench_main(argc, argv, {{"main_core", "output pixels", work_pictures<op::plain_access>}});
+}

@@ -18,11 +18,16 @@ packages=(
   libx11-dev
   libpng-dev
   binutils-m68k-linux-gnu
+  gcc-arm-none-eabi
+  binutils-arm-none-eabi
+  libstdc++-arm-none-eabi-dev
+  libnewlib-arm-none-eabi
   clang
   libclang-rt-14-dev
   xvfb
   xdotool
   x11-apps
+  valgrind
 )
 
 missing=()

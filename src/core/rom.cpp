@@ -7,7 +7,7 @@
 #include "core/memory.h"
 #include "jerry/jerry.h"
 
-int load_rom() {
+int load_rom(eeprom_file_status* eeprom_status) {
   std::FILE* file = std::fopen(rom_file_name, "r");
   if (file == nullptr) {
     std::printf("Couldn't open rom %s for reading!\n", rom_file_name);
@@ -26,7 +26,7 @@ int load_rom() {
   for (uint32_t offset = 0; offset < rom_image_size; offset += 2) {
     std::swap(jaguar_rom[offset], jaguar_rom[offset + 1]);
   }
-  return load_eeprom(eeprom_file_name);
+  return load_eeprom(eeprom_file_name, eeprom_status);
 }
 
 int save_ram_state(std::FILE* file) {

@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "tom/tom.h"
 
-void initialise_emulator() {
+void initialise_emulator(eeprom_file_status* eeprom_status) {
   debug_printf("VLX: Initialising 68k");
   m68k_init();
   debug_printf("VLX: Initialising Tom");
@@ -24,7 +24,7 @@ void initialise_emulator() {
   debug_printf("VLX: Initialising Profiler");
   profiler_init();
   debug_printf("VLX: Loading ROM");
-  load_rom();
+  load_rom(eeprom_status);
   debug_printf("VLX: Setting up timing");
   setup_timing();
 }

@@ -3,9 +3,12 @@
 
 #include <cstdint>
 
+struct eeprom_file_status;
+
 // Resets the 68000, sets up Tom, Jerry, the blitter and the profiler, loads
-// the cartridge and the EEPROM, and sets the slice lengths.
-void initialise_emulator();
+// the cartridge and the EEPROM, and sets the slice lengths. What the EEPROM's
+// load found goes to `eeprom_status`, for the save at the end of the run.
+void initialise_emulator(eeprom_file_status* eeprom_status);
 void request_quit();
 
 // Joypad 1 in Jerry's matrix layout from the pressed buttons and stick (set

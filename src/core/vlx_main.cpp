@@ -43,7 +43,8 @@ int vlx_main() {
   initialise_fast_memory_map();
 
   print_message("Initialising emulator...\n");
-  initialise_emulator();
+  eeprom_file_status eeprom_status;
+  initialise_emulator(&eeprom_status);
   throttle = 1;
 
   print_message("Initialising frame rate lock...\n");
@@ -63,7 +64,7 @@ int vlx_main() {
   } while (!quit_requested);
 
   print_message("Saving EEPROM state...\n");
-  if (!save_eeprom(eeprom_file_name)) print_message("Couldn't save EEPROM state to Vellicor.eeprom!\n");
+  if (!save_eeprom(eeprom_file_name, eeprom_status)) print_message("Couldn't save EEPROM state to Vellicor.eeprom!\n");
   print_message("Turning off second ARM...\n");
   turn_off_second_arm();
   print_message("VLX exiting...\n");

@@ -92,7 +92,6 @@ int default_rename(const char* from, const char* to) { return std::rename(from, 
 const eeprom_save_io eeprom_default_io = {default_write, default_flush, default_sync, default_close,
                                           default_rename};
 eeprom_save_io eeprom_io = eeprom_default_io;
-std::string eeprom_unreadable_file;
 
 void eeprom_reset(eeprom_struct* e) {
   e->shift = 0;
@@ -125,25 +124,25 @@ uint32_t eeprom_data_out(const eeprom_struct* e) {
   return e->state == eeprom_read_data ? (e->shift >> 16) & 1 : 1;
 }
 
-int load_eeprom(const char* file_name) {
-  eeprom_unreadable_file.clear();
+int load_eeprom(const char* file_name, eeprom_file_status* status) {
+  status->unreadable_file.clear();
   std::FILE* file = std::fopen(file_name, "rb");
   if (file == nullptr) {
-    if (errno != ENOENT) eeprom_unreadable_file = file_name;
+    if (errno != ENOENT) status->unreadable_file = file_name;
     return 0;
   }
   // The words are stored low byte first, as they lie in host memory.
   auto* bytes = reinterpret_cast<uint8_t*>(jerry.cart_eeprom.data);
   const std::size_t got = std::fread(bytes, 1, eeprom_bytes, file);
-  if (std::ferror(file)) eeprom_unreadable_file = file_name;
+  if (std::ferror(file)) status->unreadable_file = file_name;
   std::fclose(file);
   return got == eeprom_bytes ? 1 : 0;
 }
 
 // Writes a complete new file beside the old one and renames it over it, so
 // the old contents survive any failure.
-int save_eeprom(const char* file_name) {
-  if (eeprom_unreadable_file == file_name) return 0;
+int save_eeprom(const char* file_name, const eeprom_file_status& status) {
+  if (status.unreadable_file == file_name) return 0;
 
   // Replace the file a link points to, not the link.
   std::string target = file_name;

@@ -1,10 +1,50 @@
-// The save file's output steps, replaceable by tests to make one of them fail.
+// The serial EEPROM (93C46 command set, 16-bit words): its record, the four
+// lines the bus handlers drive, and the cartridge EEPROM's save file.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
+// One serial EEPROM of 64 16-bit words. The layout is fixed: it is part of
+// Jerry's state block.
+struct eeprom_struct {
+  uint32_t shift;          // commands and write data enter at bit 0, read data leaves at bit 16
+  int32_t bit_count;       // clocks since select or since the last READ/WRITE command
+  uint32_t state;          // eeprom_idle .. eeprom_read_data
+  uint32_t write_protect;  // bit 0 set by EWDS, cleared by EWEN; never consulted
+  uint32_t address;        // word address of the WRITE in progress
+  uint16_t data[64];
+};
+static_assert(sizeof(eeprom_struct) == 148);
+static_assert(offsetof(eeprom_struct, data) == 0x14);
+
+enum eeprom_state : uint32_t {
+  eeprom_idle = 0,
+  eeprom_command = 1,
+  eeprom_write_data = 2,
+  eeprom_read_data = 3,
+};
+
+// The four lines: chip select, data in (bit 0), one clock pulse, data out.
+void eeprom_reset(eeprom_struct* eeprom);
+void eeprom_data_in(eeprom_struct* eeprom, uint32_t bit);
+void eeprom_clock(eeprom_struct* eeprom);
+uint32_t eeprom_data_out(const eeprom_struct* eeprom);
+
+// What the load found of the save file, handed by the caller to the save at
+// the end of the run: a file that is there but could not be read is left
+// alone.
+struct eeprom_file_status {
+  std::string unreadable_file;  // empty when none
+};
+
+// The cartridge EEPROM's save file; 1 on success, 0 on failure.
+int load_eeprom(const char* file_name, eeprom_file_status* status);
+int save_eeprom(const char* file_name, const eeprom_file_status& status);
+
+// The save file's output steps, replaceable by tests to make one of them fail.
 struct eeprom_save_io {
   std::size_t (*write)(const void* data, std::size_t size, std::size_t count, std::FILE* file);
   int (*flush)(std::FILE* file);
@@ -15,7 +55,3 @@ struct eeprom_save_io {
 
 extern eeprom_save_io eeprom_io;
 extern const eeprom_save_io eeprom_default_io;
-
-// The file the last load found but could not read (empty when none); the
-// save leaves that file alone.
-extern std::string eeprom_unreadable_file;

@@ -5,25 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-// One serial EEPROM of 64 16-bit words (93C46 command set). The layout is
-// fixed: it is part of Jerry's state block.
-struct eeprom_struct {
-  uint32_t shift;          // commands and write data enter at bit 0, read data leaves at bit 16
-  int32_t bit_count;       // clocks since select or since the last READ/WRITE command
-  uint32_t state;          // eeprom_idle .. eeprom_read_data
-  uint32_t write_protect;  // bit 0 set by EWDS, cleared by EWEN; never consulted
-  uint32_t address;        // word address of the WRITE in progress
-  uint16_t data[64];
-};
-static_assert(sizeof(eeprom_struct) == 148);
-static_assert(offsetof(eeprom_struct, data) == 0x14);
-
-enum eeprom_state : uint32_t {
-  eeprom_idle = 0,
-  eeprom_command = 1,
-  eeprom_write_data = 2,
-  eeprom_read_data = 3,
-};
+#include "jerry/eeprom.h"
 
 // Jerry's registers. The byte layout is fixed: the state block stores the
 // record byte for byte.
@@ -71,16 +53,6 @@ void jerry_set_dsp_slice();
 
 // Sound on for serial mode 0x15, off for anything else.
 void jerry_update_sound();
-
-// The EEPROM's four lines.
-void eeprom_reset(eeprom_struct* eeprom);
-void eeprom_data_in(eeprom_struct* eeprom, uint32_t bit);
-void eeprom_clock(eeprom_struct* eeprom);
-uint32_t eeprom_data_out(const eeprom_struct* eeprom);
-
-// The cartridge EEPROM's save file; 1 on success, 0 on failure.
-int load_eeprom(const char* file_name);
-int save_eeprom(const char* file_name);
 
 // Jerry's part of a machine snapshot: the DSP's local RAM, the DSP's state
 // and the register record, at the file's current position. 1 when all of it

@@ -21,6 +21,7 @@
 
 #include "platform/devices.h"
 #include "platform/platform.h"
+#include "platform/second_arm_image.h"
 #include "platform/window.h"
 
 namespace handheld {
@@ -33,11 +34,11 @@ constexpr uint32_t low_size = 0x1200000;
 constexpr uint32_t bank_size = 0x1000000;
 constexpr uint32_t second_arm_bank = 2;
 
-// Where the program's main loop keeps what it needs (offsets in the image).
-constexpr uint32_t output_address_word = 0x0D4;
-constexpr uint32_t record_address_word = 0x0D8;
-constexpr uint32_t output_pointer_word = 0x0F0;
-constexpr uint32_t ram_address_word = 0x1358;
+// Where the program's main loop keeps what it needs (its linked symbols).
+constexpr uint32_t output_address_word = second_arm_symbols::second_arm_output_address;
+constexpr uint32_t record_address_word = second_arm_symbols::second_arm_tom_record_address;
+constexpr uint32_t output_pointer_word = second_arm_symbols::op_output_pointer;
+constexpr uint32_t ram_address_word = second_arm_symbols::second_arm_ram_address;
 
 struct script_step {
   uint32_t frame;
@@ -125,8 +126,7 @@ uint8_t* second_arm_address(uint32_t address, uint32_t length) {
 void second_arm_reset() {
   uint8_t* code = m().low;
   const uint32_t output = load_word(code + output_address_word);
-  const uint32_t pointer_word = load_word(code + output_pointer_word);
-  if (uint8_t* pointer = second_arm_address(pointer_word, 4)) std::memcpy(pointer, &output, sizeof output);
+  std::memcpy(code + output_pointer_word, &output, sizeof output);
 }
 
 // One pass of the main loop: takes a pending request and renders it.
@@ -135,7 +135,7 @@ bool second_arm_pass() {
   machine& h = m();
   const uint8_t* code = h.low;
   auto* record = reinterpret_cast<tom_struct*>(
-      second_arm_address(load_word(code + load_word(code + record_address_word)), sizeof(tom_struct)));
+      second_arm_address(load_word(code + record_address_word), sizeof(tom_struct)));
   if (record == nullptr) return false;
   std::atomic_ref<uint32_t> request(record->op_request);
   std::atomic_ref<uint32_t> busy(record->op_busy);
@@ -144,7 +144,7 @@ bool second_arm_pass() {
   request.store(1, std::memory_order_release);
   apply_script(++h.frames);
   uint8_t* ram = second_arm_address(load_word(code + ram_address_word), 0x200000);
-  uint8_t* output = second_arm_address(load_word(code + load_word(code + output_pointer_word)), framebuffer_bytes);
+  uint8_t* output = second_arm_address(load_word(code + output_pointer_word), framebuffer_bytes);
   if (ram != nullptr && output != nullptr) {
     const second_arm_view view{record, ram, reinterpret_cast<uint16_t*>(output)};
     (h.config.renderer != nullptr ? h.config.renderer : second_arm_render)(view);
@@ -196,6 +196,7 @@ void board_thread() {
   h.window_shown = window;
   bool closed = false;
   uint32_t keys = 0;
+  key_hold taps;
   clock::time_point next_frame = power_on;
   while (!h.board_stop.load(std::memory_order_acquire)) {
     const clock::time_point now = clock::now();
@@ -214,8 +215,9 @@ void board_thread() {
       stop_second_arm_thread();
     }
     if (window && now >= next_frame) {
-      update_window(framebuffer(), keys, closed);
-      h.keyboard_inputs = keys;
+      uint32_t pressed = 0;
+      update_window(framebuffer(), keys, pressed, closed);
+      h.keyboard_inputs = taps.update(keys, pressed, h.frames);
       if (closed) {
         h.window_inputs = input_start | input_l | input_r;
         h.window_shown = false;
@@ -415,6 +417,17 @@ bool write_png(const char* path, const uint16_t* pixels, uint32_t width, uint32_
     rgb[3 * i + 2] = static_cast<uint8_t>((v & 0x1F) * 255 / 31);
   }
   return png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr) != 0;
+}
+
+// Kept in the board, with or without a window.
+uint32_t key_hold::update(uint32_t held, uint32_t pressed, uint32_t pictures) {
+  for (int bit = 0; bit < input_count; ++bit) {
+    const uint32_t input = 1u << bit;
+    if (pressed & input) pressed_at_[bit] = pictures;
+    if ((pending_ & input) && pictures - pressed_at_[bit] >= hold_pictures) pending_ &= ~input;
+  }
+  pending_ |= pressed;
+  return held | pending_;
 }
 
 }  // namespace handheld

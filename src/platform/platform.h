@@ -144,14 +144,6 @@ uint32_t back_framebuffer();
 
 // ---- The second core ----
 
-inline constexpr uint32_t second_arm_code_length = 4960;
-struct second_arm_program {
-  uint32_t length;
-  uint8_t bytes[second_arm_code_length];
-};
-// The built-in program image, its length word first.
-extern const second_arm_program second_arm_code_array;
-
 void arm940_clock_on();
 void arm940_clock_off();
 void arm940_hold_reset(uint32_t bank);

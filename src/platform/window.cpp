@@ -45,7 +45,7 @@ bool open_window(int scale) {
   return true;
 }
 
-void update_window(const uint16_t* pixels, uint32_t& keys, bool& closed) {
+void update_window(const uint16_t* pixels, uint32_t& keys, uint32_t& pressed, bool& closed) {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     if (event.type == SDL_QUIT ||
@@ -57,6 +57,7 @@ void update_window(const uint16_t* pixels, uint32_t& keys, bool& closed) {
         if (binding.key != event.key.keysym.sym) continue;
         if (event.type == SDL_KEYDOWN) {
           keys |= binding.input;
+          pressed |= binding.input;
         } else {
           keys &= ~binding.input;
         }

@@ -8,9 +8,27 @@ namespace handheld {
 // Opens the window; false when there is no display.
 bool open_window(int scale);
 // Shows the 320 x 240 RGB565 picture and handles the window's events:
-// `keys` receives the inputs the keyboard holds, `closed` turns true once
-// the window has been closed.
-void update_window(const uint16_t* pixels, uint32_t& keys, bool& closed);
+// `keys` receives the inputs the keyboard holds, `pressed` gains every input
+// whose key went down (even when it came up again in the same poll),
+// `closed` turns true once the window has been closed.
+void update_window(const uint16_t* pixels, uint32_t& keys, uint32_t& pressed, bool& closed);
 void close_window();
+
+// Keeps each key press held until the emulator has read the buttons: the
+// emulator reads them several times between two pictures, so a press stays
+// for at least `hold_pictures` pictures taken after it, however short the
+// tap.
+class key_hold {
+ public:
+  static constexpr uint32_t hold_pictures = 3;
+  // The inputs to show, given the keys held now, the inputs pressed since
+  // the last call, and the pictures taken so far.
+  uint32_t update(uint32_t held, uint32_t pressed, uint32_t pictures);
+
+ private:
+  static constexpr int input_count = 20;
+  uint32_t pending_ = 0;  // pressed inputs not yet shown for long enough
+  uint32_t pressed_at_[input_count] = {};
+};
 
 }  // namespace handheld

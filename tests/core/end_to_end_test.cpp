@@ -15,6 +15,7 @@
 #include "core/vlx_main.h"
 #include "platform/handheld.h"
 #include "platform/platform.h"
+#include "platform/second_arm_image.h"
 #include "risc/gpu_copy_program.h"
 #include "risc/risc.h"
 #include "risc/risc_assembler.h"
@@ -69,7 +70,9 @@ const std::string startup_text =
     "initialise_vlx_common_memory: mmap ram: got (P)\n"
     "Starting second ARM...\n"
     "Striking from a secret base in hyperspace...\n"
-    "load_second_arm_code_from_array: transferred (4960) bytes\n"
+    "load_second_arm_code_from_array: transferred (" +
+    std::to_string(second_arm_code_length) +
+    ") bytes\n"
     "Initialising fast memory map handling...\n"
     "Initialising emulator...\n";
 

@@ -9,6 +9,7 @@
 
 #include "core/memory.h"
 #include "core/rom.h"
+#include "jerry/eeprom.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ class RomTest : public ::testing::Test {
   }
   fs::path old_dir, dir;
   std::vector<uint8_t> ram;
+  eeprom_file_status eeprom_status;
 };
 
 TEST_F(RomTest, ImagesOfEverySize) {
@@ -64,7 +66,7 @@ TEST_F(RomTest, ImagesOfEverySize) {
     std::fill(jaguar_rom, jaguar_rom + rom_image_size, 0xEE);
     const std::vector<uint8_t> bytes = pattern(c.size);
     write_image(bytes);
-    load_rom();
+    load_rom(&eeprom_status);
     for (std::size_t i = 0; i < c.loaded; i += 0x1001) {
       ASSERT_EQ(bus_read8(0x800000 + static_cast<uint32_t>(i)), bytes[i]) << i;
     }
@@ -79,7 +81,7 @@ TEST_F(RomTest, ImagesOfEverySize) {
 
 TEST_F(RomTest, FirstWordIsBigEndian) {
   write_image({0x12, 0x34, 0x56, 0x78});
-  load_rom();
+  load_rom(&eeprom_status);
   EXPECT_EQ(bus_read16(0x800000), 0x1234u);
   EXPECT_EQ(bus_read8(0x800000), 0x12u);
   EXPECT_EQ(bus_read8(0x800001), 0x34u);
@@ -109,12 +111,17 @@ std::string child_output(void (*body)()) {
   return out + "|exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 }
 
+void load_rom_with_fresh_status() {
+  eeprom_file_status status;
+  load_rom(&status);
+}
+
 TEST_F(RomTest, FailureMessagesAndStatus) {
-  EXPECT_EQ(child_output([] { load_rom(); }), "Couldn't open rom Vellicor.jag for reading!\n|exit 255");
+  EXPECT_EQ(child_output(load_rom_with_fresh_status), "Couldn't open rom Vellicor.jag for reading!\n|exit 255");
   write_image({});
-  EXPECT_EQ(child_output([] { load_rom(); }), "Error reading from ROM Vellicor.jag!\n|exit 255");
+  EXPECT_EQ(child_output(load_rom_with_fresh_status), "Error reading from ROM Vellicor.jag!\n|exit 255");
   write_image({0x42});
-  EXPECT_EQ(child_output([] { load_rom(); }), "Error reading from ROM Vellicor.jag!\n|exit 255");
+  EXPECT_EQ(child_output(load_rom_with_fresh_status), "Error reading from ROM Vellicor.jag!\n|exit 255");
 }
 
 TEST_F(RomTest, RamStateRoundTripsWholeRam) {

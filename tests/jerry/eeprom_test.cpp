@@ -148,6 +148,7 @@ class EepromFileTest : public EepromTest {
  protected:
   std::string file() const { return folder.path("Vellicor.eeprom"); }
   jerry_test::TempFolder folder;
+  eeprom_file_status status;
 };
 
 struct LoadCase {
@@ -165,7 +166,7 @@ TEST_P(EepromLoad, FillsWhatTheFileHolds) {
   std::vector<uint8_t> bytes(c.size);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i + 1);
   jerry_test::write_file(file(), bytes);
-  EXPECT_EQ(load_eeprom(file().c_str()), c.result);
+  EXPECT_EQ(load_eeprom(file().c_str(), &status), c.result);
   for (std::size_t word = 0; word < 64; ++word) {
     const uint16_t low = 2 * word < c.size ? static_cast<uint16_t>(2 * word + 1) : 0;
     const uint16_t high = 2 * word + 1 < c.size ? static_cast<uint16_t>(2 * word + 2) : 0;
@@ -179,9 +180,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, EepromLoad,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EepromFileTest, MissingFileLeavesZeros) {
-  EXPECT_EQ(load_eeprom(file().c_str()), 0);
+  EXPECT_EQ(load_eeprom(file().c_str(), &status), 0);
   for (uint16_t word : cart().data) EXPECT_EQ(word, 0);
-  EXPECT_TRUE(eeprom_unreadable_file.empty());
+  EXPECT_TRUE(status.unreadable_file.empty());
 }
 
 TEST_F(EepromFileTest, SaveRoundTripsByteExact) {
@@ -192,11 +193,11 @@ TEST_F(EepromFileTest, SaveRoundTripsByteExact) {
     expected[2 * word + 1] = 0xA5;
   }
   jerry_test::write_file(file(), std::vector<uint8_t>(128, 0x77));
-  EXPECT_EQ(save_eeprom(file().c_str()), 1);
+  EXPECT_EQ(save_eeprom(file().c_str(), status), 1);
   EXPECT_EQ(jerry_test::read_file(file()), expected);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"Vellicor.eeprom"});
   jerry_test::reset_all();
-  EXPECT_EQ(load_eeprom(file().c_str()), 1);
+  EXPECT_EQ(load_eeprom(file().c_str(), &status), 1);
   EXPECT_EQ(cart().data[5], 0xA50F);
 }
 
@@ -204,7 +205,7 @@ TEST_F(EepromFileTest, SavedWriteLandsAtItsBytes) {
   cart_select();
   cart_send(write_command(5), 9);
   cart_send(0xBEEF, 16);
-  ASSERT_EQ(save_eeprom(file().c_str()), 1);
+  ASSERT_EQ(save_eeprom(file().c_str(), status), 1);
   const auto bytes = jerry_test::read_file(file());
   ASSERT_EQ(bytes.size(), 128u);
   EXPECT_EQ(bytes[10], 0xEF);
@@ -213,7 +214,7 @@ TEST_F(EepromFileTest, SavedWriteLandsAtItsBytes) {
 
 TEST_F(EepromFileTest, SaveCreatesFileWithUsualMode) {
   const mode_t mask = ::umask(022);
-  EXPECT_EQ(save_eeprom(file().c_str()), 1);
+  EXPECT_EQ(save_eeprom(file().c_str(), status), 1);
   ::umask(mask);
   struct stat st {};
   ASSERT_EQ(::stat(file().c_str(), &st), 0);
@@ -251,14 +252,14 @@ TEST_P(EepromSaveFailure, KeepsTheOldFile) {
   jerry_test::write_file(file(), old);
   cart().data[0] = 0x1234;
   eeprom_io = io_for(GetParam());
-  EXPECT_EQ(save_eeprom(file().c_str()), 0);
+  EXPECT_EQ(save_eeprom(file().c_str(), status), 0);
   EXPECT_EQ(jerry_test::read_file(file()), old);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"Vellicor.eeprom"});
 }
 
 TEST_P(EepromSaveFailure, LeavesNothingWhenThereWasNoFile) {
   eeprom_io = io_for(GetParam());
-  EXPECT_EQ(save_eeprom(file().c_str()), 0);
+  EXPECT_EQ(save_eeprom(file().c_str(), status), 0);
   EXPECT_TRUE(folder.entries().empty());
 }
 
@@ -267,8 +268,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, EepromSaveFailure, ::testing::Values("write", "f
 TEST_F(EepromFileTest, UnreadableFileIsNotOverwritten) {
   // A folder in the file's place opens but cannot be read.
   ASSERT_EQ(::mkdir(file().c_str(), 0755), 0);
-  EXPECT_EQ(load_eeprom(file().c_str()), 0);
-  EXPECT_EQ(save_eeprom(file().c_str()), 0);
+  EXPECT_EQ(load_eeprom(file().c_str(), &status), 0);
+  EXPECT_EQ(save_eeprom(file().c_str(), status), 0);
   struct stat st {};
   ASSERT_EQ(::stat(file().c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -276,7 +277,7 @@ TEST_F(EepromFileTest, UnreadableFileIsNotOverwritten) {
 }
 
 TEST_F(EepromFileTest, MissingFolderFails) {
-  EXPECT_EQ(save_eeprom(folder.path("no/such/Vellicor.eeprom").c_str()), 0);
+  EXPECT_EQ(save_eeprom(folder.path("no/such/Vellicor.eeprom").c_str(), status), 0);
 }
 
 TEST_F(EepromFileTest, SaveThroughLinkReplacesTarget) {
@@ -284,7 +285,7 @@ TEST_F(EepromFileTest, SaveThroughLinkReplacesTarget) {
   jerry_test::write_file(target, std::vector<uint8_t>(128, 0));
   ASSERT_EQ(::symlink(target.c_str(), file().c_str()), 0);
   cart().data[1] = 0x0102;
-  EXPECT_EQ(save_eeprom(file().c_str()), 1);
+  EXPECT_EQ(save_eeprom(file().c_str(), status), 1);
   struct stat st {};
   ASSERT_EQ(::lstat(file().c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));

@@ -28,7 +28,6 @@ void reset_all() {
   i2s_host_source = 0;
   cd_audio_file_name.clear();
   eeprom_io = eeprom_default_io;
-  eeprom_unreadable_file.clear();
 }
 
 TempFolder::TempFolder() {

@@ -15,7 +15,9 @@
 #include "core/memory.h"
 #include "platform/handheld.h"
 #include "platform/platform.h"
+#include "platform/second_arm_image.h"
 #include "platform/test_support.h"
+#include "platform/window.h"
 #include "tom/tom.h"
 
 namespace {
@@ -45,7 +47,7 @@ void scene_renderer(const second_arm_view& view) {
   store_host_word(view.ram, 0x102, view.record->clut[7]);
 }
 
-const char* const startup_stdout =
+const std::string startup_stdout =
     "mmap second_arm_code_space: got (ADDR)\n"
     "mmap mmsp2_registers: got (ADDR)\n"
     "Opening framebuffers...\n"
@@ -61,7 +63,7 @@ const char* const startup_stdout =
     "initialise_vlx_common_memory: mmap ram: got (ADDR)\n"
     "Starting second ARM...\n"
     "Striking from a secret base in hyperspace...\n"
-    "load_second_arm_code_from_array: transferred (4960) bytes\n";
+    "load_second_arm_code_from_array: transferred (" + std::to_string(second_arm_code_length) + ") bytes\n";
 
 // A frame end as the scheduler makes it: the request, then the frame-rate
 // lock's wait for the timer's next step. False if the step never comes.
@@ -120,7 +122,9 @@ TEST_F(HandheldTest, StartUpStepsOnTheSimulatedHandheld) {
   EXPECT_EQ(reinterpret_cast<tom_struct*>(handheld::physical(0x2100000, sizeof(tom_struct)))->VMODE, 0x6C1);
   jaguar_ram[0x1FFFFF] = 0xA5;
   EXPECT_EQ(*handheld::physical(0x23FFFFF, 1), 0xA5);
-  EXPECT_EQ(std::memcmp(handheld::physical(0x2000000, 4960), second_arm_code_array.bytes, 4960), 0);
+  EXPECT_EQ(std::memcmp(handheld::physical(0x2000000, second_arm_code_length), second_arm_code_array.bytes,
+                        second_arm_code_length),
+            0);
   EXPECT_TRUE(handheld::second_arm_running() || handheld::frames() == 0);
 }
 
@@ -241,7 +245,7 @@ TEST_F(HandheldTest, SynchronousSecondCoreServesBetweenStartAndStop) {
   EXPECT_EQ(handheld::frames(), 1u);
   // The renderer draws at the output address of the copied program.
   uint32_t output_pointer;
-  std::memcpy(&output_pointer, second_arm_code_space + 0x1360, 4);
+  std::memcpy(&output_pointer, second_arm_code_space + second_arm_symbols::op_output_pointer, 4);
   EXPECT_EQ(output_pointer, 0x1101000u);
   turn_off_second_arm();
   ASSERT_TRUE(eventually([] { return !handheld::second_arm_running(); }));
@@ -258,7 +262,9 @@ TEST_F(HandheldTest, SecondCoreUsesTheCopiedProgram) {
   start_second_arm();
   testing::internal::GetCapturedStdout();
   const uint32_t moved_record = 0x180000;
-  std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(second_arm_code_space + 0x135C)).store(moved_record);
+  std::atomic_ref<uint32_t>(
+      *reinterpret_cast<uint32_t*>(second_arm_code_space + second_arm_symbols::second_arm_tom_record_address))
+      .store(moved_record);
   auto* other = reinterpret_cast<tom_struct*>(handheld::physical(0x2000000 + moved_record, sizeof(tom_struct)));
   std::atomic_ref<uint32_t>(other->op_request).store(0, std::memory_order_release);
   request_second_arm_render();
@@ -367,6 +373,34 @@ TEST_F(HandheldTest, ThreadedTimerCounts) {
   testing::internal::GetCapturedStdout();
   const uint32_t first = mmsp2_read_timer();
   EXPECT_TRUE(eventually([&] { return mmsp2_read_timer() - first >= 16; }));
+}
+
+// A key tapped within one poll of the window still shows until the
+// emulator has read the buttons; a held key shows while it is held.
+TEST(KeyHold, TapsLastUntilReadHeldKeysUntilReleased) {
+  using handheld::input_a;
+  using handheld::input_start;
+  struct step {
+    uint32_t held, pressed, pictures, shown;
+  };
+  constexpr step steps[] = {
+      {0, input_start, 10, input_start},  // down and up within one poll
+      {0, 0, 11, input_start},
+      {0, 0, 12, input_start},
+      {0, 0, 13, 0},                      // three pictures later: read
+      {input_a, input_a, 13, input_a},    // held longer than the hold
+      {input_a, 0, 20, input_a},
+      {0, 0, 21, 0},                      // released, long since read
+      {0, input_a, 21, input_a},          // tapped again: held anew
+      {0, input_start, 23, input_a | input_start},
+      {0, 0, 24, input_start},
+      {0, 0, 26, 0},
+  };
+  handheld::key_hold hold;
+  for (const step& s : steps) {
+    SCOPED_TRACE(s.pictures);
+    EXPECT_EQ(hold.update(s.held, s.pressed, s.pictures), s.shown);
+  }
 }
 
 }  // namespace

@@ -2,15 +2,20 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/handheld.h"
 #include "platform/platform.h"
+#include "platform/second_arm_image.h"
 #include "platform/test_support.h"
+#include "tom/renderer/cry_tables.h"
+#include "tom/renderer/messages.h"
 
 namespace {
 
@@ -230,8 +235,8 @@ TEST_F(PlatformTest, StartsAndStopsTheSecondCore) {
   EXPECT_EQ(start_second_arm(), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Striking from a secret base in hyperspace...\n"
-            "load_second_arm_code_from_array: transferred (4960) bytes\n");
-  EXPECT_EQ(std::memcmp(second_arm_code_space, second_arm_code_array.bytes, 4960), 0);
+            "load_second_arm_code_from_array: transferred (" + std::to_string(second_arm_code_length) + ") bytes\n");
+  EXPECT_EQ(std::memcmp(second_arm_code_space, second_arm_code_array.bytes, second_arm_code_length), 0);
   EXPECT_EQ(*dualctrl940, 0x02);
   EXPECT_EQ(*sysclkenreg, handheld::power_on_sysclkenreg | 1);
   turn_off_second_arm();
@@ -248,42 +253,37 @@ TEST_F(PlatformTest, StartsAndStopsTheSecondCore) {
 }
 
 TEST(SecondArmImage, Layout) {
+  namespace symbol = second_arm_symbols;
   const uint8_t* image = second_arm_code_array.bytes;
+  const uint8_t* image_end = image + second_arm_code_length;
   auto word = [&](uint32_t offset) {
     uint32_t w;
     std::memcpy(&w, image + offset, 4);
     return w;
   };
-  EXPECT_EQ(second_arm_code_array.length, 4960u);
+  EXPECT_EQ(second_arm_code_array.length, second_arm_code_length);
+  // The output pointer is the first word after the copied bytes, and the
+  // program fits below its stack.
+  EXPECT_EQ(symbol::op_output_pointer, second_arm_code_length);
+  EXPECT_LT(second_arm_code_length, 0xF0000u);
   for (uint32_t i = 0; i < 8; ++i) {
     EXPECT_EQ(word(4 * i), 0xE59FF018u);  // ldr pc, [pc, #24]
-    EXPECT_EQ(word(0x20 + 4 * i), 0x40u);
+    EXPECT_EQ(word(0x20 + 4 * i), symbol::second_arm_reset);
   }
-  EXPECT_EQ(word(0x088), 0x000FFFFCu);
-  EXPECT_EQ(word(0x094), 0xC0001005u);
-  EXPECT_EQ(word(0x0D4), 0x01101000u);
-  EXPECT_EQ(word(0x0D8), 0x0000135Cu);
-  EXPECT_EQ(word(0x0F0), 0x00001360u);
-  EXPECT_EQ(word(0x1358), 0x00200000u);
-  EXPECT_EQ(word(0x135C), 0x00100000u);
-  const uint8_t* blue = image + 0xEFC;
-  const uint8_t* green = image + 0xFFC;
-  const uint8_t* red = image + 0x10FC;
+  EXPECT_EQ(word(symbol::second_arm_output_address), 0x01101000u);
+  EXPECT_EQ(word(symbol::second_arm_tom_record_address), 0x00100000u);
+  EXPECT_EQ(word(symbol::second_arm_ram_address), 0x00200000u);
+  EXPECT_EQ(std::memcmp(image + symbol::cry_red, cry_red.data(), 256), 0);
+  EXPECT_EQ(std::memcmp(image + symbol::cry_green, cry_green.data(), 256), 0);
+  EXPECT_EQ(std::memcmp(image + symbol::cry_blue, cry_blue.data(), 256), 0);
+  const uint8_t* blue = image + symbol::cry_blue;
   EXPECT_EQ(blue[0x1E], 240);
   EXPECT_EQ(blue[0xA9], 170);
-  EXPECT_EQ(blue[0xFF], 0);
-  EXPECT_EQ(green[0x64], 133);
-  EXPECT_EQ(green[0x0F], 255);
-  for (uint32_t c = 0; c < 256; ++c) {
-    const uint32_t row = c >> 4;
-    const uint32_t column = c & 15;
-    EXPECT_EQ(red[c], blue[(15 - row) * 16 + column]);
-    if (row >= 8) {
-      EXPECT_EQ(green[c], green[(15 - row) * 16 + column]);
-    }
+  EXPECT_EQ(image[symbol::cry_green + 0x64], 133);
+  for (const char* text : op::text::all) {
+    const std::string_view with_nul(text, std::strlen(text) + 1);
+    EXPECT_NE(std::search(image, image_end, with_nul.begin(), with_nul.end()), image_end) << text;
   }
-  EXPECT_STREQ(reinterpret_cast<const char*>(image + 0x11FC), "OP linebuffers not CRY or RGB16\n");
-  EXPECT_STREQ(reinterpret_cast<const char*>(image + 0x11FC + 36), "OP vmode\n");
 }
 
 TEST_F(PlatformTest, UnreferencedCodeLoaderAndDump) {

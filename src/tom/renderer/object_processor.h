@@ -25,6 +25,7 @@
 #include <cstring>
 
 #include "tom/renderer/cry_tables.h"
+#include "tom/renderer/messages.h"
 #include "tom/renderer/op_object.h"
 #include "tom/tom_record.h"
 
@@ -86,9 +87,9 @@ class renderer {
     const int32_t span = static_cast<int32_t>(load(rec_->HDE)) - static_cast<int32_t>(load(rec_->HDB1));
     width_ = std::min(span / static_cast<int32_t>((vmode >> 9) + 1), max_line_width);
     const uint32_t format = vmode & 6;
-    if (format == 2 || format == 4) return env_.message("OP linebuffers not CRY or RGB16\n");
-    if (vmode & 0x138) return env_.message("OP vmode\n");
-    if ((load(rec_->VP) & 1) == 0) env_.message("Interlaced modes\n");
+    if (format == 2 || format == 4) return env_.message(text::linebuffers);
+    if (vmode & 0x138) return env_.message(text::vmode);
+    if ((load(rec_->VP) & 1) == 0) env_.message(text::interlaced);
 
     const uint32_t start = uint32_t{load(rec_->VDB)} - 2;
     uint32_t end = std::min<uint32_t>(load(rec_->VDE), uint32_t{load(rec_->VBB)} + 2);
@@ -99,7 +100,7 @@ class renderer {
     for (vcnt_ = start; vcnt_ < end; vcnt_ += 2, ++out_line_) {
       if (load(rec_->VMODE) & 0x80) {
         const uint16_t bg = load(rec_->background_colour);
-        std::fill_n(line_.begin(), std::max(width_, 0), bg);
+        std::fill_n(line_.begin(), std::max<int32_t>(width_, 0), bg);
       }
       if (!walk_line(olp)) return;
     }
@@ -125,11 +126,11 @@ class renderer {
   bool walk_line(uint32_t address) {
     for (uint32_t visited = 0;; ++visited) {
       if (visited == max_objects_per_line) {
-        env_.message("OP object list loop\n");
+        env_.message(text::list_loop);
         return false;
       }
       if (address >= ram_bytes) {
-        env_.message("OP object list not in RAM\n");
+        env_.message(text::list_not_in_ram);
         return false;
       }
       const uint32_t a = address & ~1u;
@@ -156,7 +157,7 @@ class renderer {
           output_line();
           return true;
         default:
-          env_.message("OP unknown object\n");
+          env_.message(text::unknown_object);
           return false;
       }
     }
@@ -164,7 +165,7 @@ class renderer {
 
   bool branch(const op_object& o, uint32_t& address) {
     if (o.word(0) != 0 || (o.word(2) & 0xFF) != 0) {
-      env_.message("OP reserved bits\n");
+      env_.message(text::reserved_bits);
       return false;
     }
     const uint32_t y = o.ypos();
@@ -174,7 +175,7 @@ class renderer {
       case 1: taken = y > vcnt_; break;
       case 2: taken = y < vcnt_; break;
       default:
-        env_.message("OP branch on OP flag\n");
+        env_.message(text::branch_on_flag);
         return false;
     }
     address = (taken || y == op_ypos_always) ? o.link() : address + 8;
@@ -183,23 +184,23 @@ class renderer {
 
   bool bitmap(const op_object& o) {
     if (o.dwidth() & 0x200) env_.exit_hook();
-    if (o.firstpix() != 0) return fail("OP 1stpix\n");
+    if (o.firstpix() != 0) return fail(text::first_pixel);
     const uint32_t bpp = o.bits_per_pixel();
-    if (o.rmw() && bpp > 8) return fail("OP RMW case 0\n");
-    if (o.hflip()) return fail("OP h-flip\n");
-    if (o.pitch() > 1) return fail("OP phraseoffset\n");
+    if (o.rmw() && bpp > 8) return fail(text::rmw_depth);
+    if (o.hflip()) return fail(text::hflip);
+    if (o.pitch() > 1) return fail(text::phrase_offset);
     if (o.iwidth() == 1 && o.height() == 384) return true;
     const uint32_t y = o.ypos();
     if (!(y <= vcnt_ && vcnt_ < y + 2 * o.height())) return true;
     const uint32_t src = o.data() + (vcnt_ - y) * o.dwidth() * 4;
-    if (src >= ram_bytes) return fail("OP source not in RAM\n");
+    if (src >= ram_bytes) return fail(text::source_not_in_ram);
     switch (bpp) {
       case 1: indexed<1>(o, src); break;
       case 2: indexed<2>(o, src); break;
       case 4: indexed<4>(o, src); break;
       case 8: indexed<8>(o, src); break;
       case 16: direct(o, src); break;
-      default: env_.message("OP bitdepth\n"); break;
+      default: env_.message(text::bit_depth); break;
     }
     return true;
   }
@@ -213,7 +214,7 @@ class renderer {
     const uint32_t base = (o.index() * 2) & ~mask;
     const int32_t count = static_cast<int32_t>(o.iwidth() * (64 / b));
     const int32_t x0 = o.x();
-    const int32_t first = std::max(0, -x0);
+    const int32_t first = std::max<int32_t>(0, -x0);
     const int32_t last = std::min(count, width_ - x0);
     if (first >= last) return;
     const uint32_t step = o.pitch() * 2;
@@ -260,12 +261,12 @@ class renderer {
   }
 
   bool scale(const op_object& o, uint32_t a) {
-    if (o.firstpix() != 0) return fail("OP scale 1stpix\n");
-    if (o.rmw()) return fail("OP scale RMW\n");
-    if (o.pitch() != 1) return fail("OP scale P\n");
-    if (o.bits_per_pixel() != 16) return fail("OP scale not 16-bit\n");
+    if (o.firstpix() != 0) return fail(text::scale_first_pixel);
+    if (o.rmw()) return fail(text::scale_rmw);
+    if (o.pitch() != 1) return fail(text::scale_pitch);
+    if (o.bits_per_pixel() != 16) return fail(text::scale_depth);
     uint32_t data = o.data();
-    if (data >= ram_bytes) return fail("OP source not in RAM\n");
+    if (data >= ram_bytes) return fail(text::source_not_in_ram);
     if (vcnt_ < o.ypos() || o.height() == 0) return true;
 
     scaled_pixels(o, data);
@@ -274,7 +275,7 @@ class renderer {
     int32_t r = static_cast<int32_t>(o.remainder()) - 32;
     int32_t height = static_cast<int32_t>(o.height());
     const uint32_t vscale = o.vscale();
-    if (r < 0 && vscale == 0) return fail("OP scale vscale 0\n");
+    if (r < 0 && vscale == 0) return fail(text::scale_vscale_zero);
     while (r < 0) {
       height -= 1;
       data += o.dwidth() * 8;
@@ -300,7 +301,7 @@ class renderer {
     const uint32_t step = 8192 / hscale;
     const int32_t x0 = o.x();
     const bool flip = o.hflip();
-    const int32_t first = flip ? std::max(0, x0 - width_ + 1) : std::max(0, -x0);
+    const int32_t first = flip ? std::max<int32_t>(0, x0 - width_ + 1) : std::max<int32_t>(0, -x0);
     const int32_t last = std::min(count, flip ? x0 + 1 : width_ - x0);
     const bool trans = o.trans();
     for (int32_t k = first; k < last; ++k) {

@@ -47,12 +47,13 @@ std::vector<uint8_t> read_file(const char* name) {
 }
 
 constexpr uint8_t untouched = 0xA5;
+eeprom_file_status eeprom_status;
 
 // Loads the EEPROM file over a known pattern and checks what it filled.
 void check_eeprom_load(const uint8_t* bytes, size_t size, bool present) {
   auto* image = reinterpret_cast<uint8_t*>(jerry.cart_eeprom.data);
   std::memset(image, untouched, 128);
-  const int result = load_eeprom(eeprom_file_name);
+  const int result = load_eeprom(eeprom_file_name, &eeprom_status);
   check(result == (present && size >= 128 ? 1 : 0));
   const size_t filled = present ? std::min<size_t>(size, 128) : 0;
   check(std::memcmp(image, bytes, filled) == 0);
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_eeprom_load(eeprom_bytes, eeprom_size, present);
 
   // The save writes exactly the 64 words, low byte first.
-  check(save_eeprom(eeprom_file_name) == 1);
+  check(save_eeprom(eeprom_file_name, eeprom_status) == 1);
   const std::vector<uint8_t> saved = read_file(eeprom_file_name);
   check(saved.size() == 128 && std::memcmp(saved.data(), jerry.cart_eeprom.data, 128) == 0);
 
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // will get once it is done.
   const int next_fd = ::open("/dev/null", O_RDONLY);
   ::close(next_fd);
-  const int result = load_rom();
+  const int result = load_rom(&eeprom_status);
   ::close(next_fd);
   check(result == (present && eeprom_size >= 128 ? 1 : 0));
 

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Host instructions per unit of emulated work, counted by valgrind
+# (independent of machine load). Each row runs a bench program's fixed-work
+# mode (`<program> --work <case> <n>`, see bench/fixed_work.h) at two sizes,
+# counts the instructions of its measured part, and divides the difference
+# by the difference in emulated work, so set-up cancels.
+#   scripts/cost.sh [pattern]   only the rows whose work matches the pattern
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bench_dir="$root/build/bench"
+filter="${1:-}"
+
+# One row a line: work | program | case | small n | large n | unit | target
+# (host instructions per unit, or - for none).
+rows=$(cat <<'EOF'
+68000, bench68k                        | m68k_bench         | bench68k  | 100 | 600 | 68000 instruction | 40
+RISC, move/add loop                    | risc_bench         | move_add  | 10  | 60  | RISC instruction  | 20
+RISC, LOAD/STORE copy loop             | risc_bench         | copy      | 10  | 60  | RISC instruction  | 28
+RISC, pixel loop                       | risc_bench         | pixel     | 10  | 60  | RISC instruction  | 20
+blitter, 320 x 240 phrase 16-bit fill  | blitter_bench      | fill      | 2   | 10  | pixel             | 2.5
+blitter, 320 x 240 copy                | blitter_bench      | copy      | 2   | 10  | pixel             | 8
+renderer, main core, benchmark picture | tom_renderer_bench | main_core | 2   | 10  | output pixel      | 15
+EOF
+)
+
+command -v valgrind >/dev/null || { echo "cost: valgrind is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
+
+trim() { sed -e 's/^ *//' -e 's/ *$//' <<<"$1"; }
+
+# measure <program> <case> <n>: prints "<host instructions> <emulated work>".
+measure() {
+  local out
+  out=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --collect-atstart=no \
+          '--toggle-collect=*fixed_work*' "$bench_dir/$1" --work "$2" "$3" 2>&1) || {
+    echo "cost: $1 --work $2 $3 failed:" >&2
+    echo "$out" >&2
+    return 1
+  }
+  local host work
+  host=$(sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p' <<<"$out")
+  work=$(sed -n "s/^$2: \([0-9]*\) .*/\1/p" <<<"$out")
+  [[ -n "$host" && -n "$work" ]] || { echo "cost: no figures from $1 --work $2 $3" >&2; return 1; }
+  echo "$host $work"
+}
+
+printf '| %-38s | %-30s | %-20s |\n' "work" "host instructions" "target"
+printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..40})" "$(printf -- '-%.0s' {1..32})" "$(printf -- '-%.0s' {1..22})"
+while IFS='|' read -r work program case small large unit target; do
+  work=$(trim "$work"); program=$(trim "$program"); case=$(trim "$case")
+  small=$(trim "$small"); large=$(trim "$large"); unit=$(trim "$unit"); target=$(trim "$target")
+  [[ -z "$filter" || "$work" == *$filter* ]] || continue
+  read -r host_small work_small < <(measure "$program" "$case" "$small")
+  read -r host_large work_large < <(measure "$program" "$case" "$large")
+  figure=$(awk -v a="$host_small" -v b="$host_large" -v x="$work_small" -v y="$work_large" \
+             'BEGIN { printf "%.2f", (b - a) / (y - x) }')
+  verdict=""
+  if [[ "$target" != "-" ]]; then
+    verdict=$(awk -v f="$figure" -v t="$target" 'BEGIN { print (f <= t) ? "" : " (over)" }')
+    target="$target or fewer"
+  fi
+  printf '| %-38s | %-30s | %-20s |\n' "$work" "$figure per $unit" "$target$verdict"
+done <<<"$rows"
