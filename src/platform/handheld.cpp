@@ -419,7 +419,6 @@ bool write_png(const char* path, const uint16_t* pixels, uint32_t width, uint32_
   return png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr) != 0;
 }
 
-// Kept in the board, with or without a window.
 uint32_t key_hold::update(uint32_t held, uint32_t pressed, uint32_t pictures) {
   for (int bit = 0; bit < input_count; ++bit) {
     const uint32_t input = 1u << bit;
