@@ -20,6 +20,7 @@ RISC, pixel loop                       | risc_bench         | pixel     | 10  | 
 blitter, 320 x 240 phrase 16-bit fill  | blitter_bench      | fill      | 2   | 10  | pixel             | 2.5
 blitter, 320 x 240 copy                | blitter_bench      | copy      | 2   | 10  | pixel             | 8
 renderer, main core, benchmark picture | tom_renderer_bench | main_core | 2   | 10  | output pixel      | 15
+whole system, showcase cartridge       | showcase_bench     | frames    | 20  | 80  | emulated frame    | -
 EOF
 )
 

@@ -1,13 +1,28 @@
 #!/usr/bin/env bash
 # Runs the emulator in run/, where the cartridge image "Vellicor.jag" and
 # the save file "Vellicor.eeprom" live. Without a cartridge of the user's
-# own there, the demo cartridge built from cartridges/demo.s is copied in.
+# own there, the showcase cartridge built from cartridges/showcase.s is
+# copied in; a copy that this script made (its checksum is kept in
+# run/.provided) is brought up to date, a cartridge of the user's own is
+# never touched.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+showcase="$root/build/cartridges/showcase.jag"
 mkdir -p "$root/run"
 cd "$root/run"
-if [[ ! -e Vellicor.jag && -f "$root/build/cartridges/demo.jag" ]]; then
-  cp "$root/build/cartridges/demo.jag" Vellicor.jag
-  echo "run: no Vellicor.jag in run/; copied in the demo cartridge"
+provided() {
+  [[ -f .provided && -f Vellicor.jag ]] && [[ "$(sha256sum <Vellicor.jag)" == "$(cat .provided)" ]]
+}
+# The demo cartridge that earlier versions copied in counts as provided.
+demo="$root/build/cartridges/demo.jag"
+if [[ -f Vellicor.jag && ! -f .provided && -f "$demo" ]] && cmp -s Vellicor.jag "$demo"; then
+  sha256sum <Vellicor.jag >.provided
+fi
+if [[ -f "$showcase" ]] && { [[ ! -e Vellicor.jag ]] || provided; }; then
+  if ! cmp -s "$showcase" Vellicor.jag 2>/dev/null; then
+    cp "$showcase" Vellicor.jag
+    echo "run: no cartridge of your own in run/; copied in the showcase cartridge"
+  fi
+  sha256sum <Vellicor.jag >.provided
 fi
 exec "$root/build/vlx"

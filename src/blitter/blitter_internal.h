@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
 #include "blitter/blitter.h"
 #include "core/memory.h"
@@ -31,34 +33,50 @@ inline uint16_t shade_pixel(uint16_t pixel, uint32_t iinc) {
   return static_cast<uint16_t>((pixel & 0xFF00) | static_cast<uint32_t>(s));
 }
 
+// Host words sit at even offsets of aligned copies. Saying so lets a host
+// without unaligned access (the handheld's ARMv4T) use halfword loads and
+// stores instead of calls to memcpy.
+inline uint16_t load_word(const uint8_t* host) {
+  uint16_t word;
+  std::memcpy(&word, std::assume_aligned<2>(host), sizeof word);
+  return word;
+}
+inline void store_word(uint8_t* host, uint16_t word) { std::memcpy(std::assume_aligned<2>(host), &word, sizeof word); }
+
 // A bus address reduced to a host copy. Word k of an access lives at
 // (offset + 2k) & mask, so an access at a copy's last words wraps inside it.
 struct host_window {
   uint8_t* base;
-  uint32_t offset;
-  uint32_t mask;
+  uint32_t offset;      // of the access's first word
+  uint32_t mask;        // the host copy's size - 1
+  uint32_t window_end;  // offset where the bus window of the copy ends
 
-  uint16_t load(uint32_t k) const { return load_host_word(base, (offset + 2 * k) & mask); }
-  void store(uint32_t k, uint16_t word) const { store_host_word(base, (offset + 2 * k) & mask, word); }
+  uint16_t load(uint32_t k) const { return load_word(base + ((offset + 2 * k) & mask)); }
+  void store(uint32_t k, uint16_t word) const { store_word(base + ((offset + 2 * k) & mask), word); }
+
+  // Whether accesses of `bytes` from here to `span` bytes further all lie in
+  // the bus window and, without wrapping, in the host copy.
+  bool holds(uint32_t span, uint32_t bytes) const { return offset + span < window_end && offset + span + bytes <= mask + 1; }
+  uint8_t* first_word() const { return base + offset; }
 };
 
 // The memory the blitter reaches: main RAM (not its mirror), the first 2 MB
 // of the ROM copy and the GPU local RAM in both windows.
 inline bool translate(uint32_t address, host_window& window) {
-  if (address < 0x200000) {
-    window = {jaguar_ram, address & ~1u, ram_size - 1};
+  if (address < ram_size) {
+    window = {jaguar_ram, address & ~1u, ram_size - 1, ram_size};
     return true;
   }
   if (address - 0x800000u < 0x200000u) {
-    window = {jaguar_rom, (address - 0x800000u) & ~1u, rom_buffer_size - 1};
+    window = {jaguar_rom, (address - 0x800000u) & ~1u, rom_buffer_size - 1, 0x200000u};
     return true;
   }
   if (address - 0xF03000u < gpu_local_ram_size) {
-    window = {gpu_local_ram, (address - 0xF03000u) & ~1u, gpu_local_ram_size - 1};
+    window = {gpu_local_ram, (address - 0xF03000u) & ~1u, gpu_local_ram_size - 1, gpu_local_ram_size};
     return true;
   }
   if (address - 0xF0B000u < gpu_local_ram_size) {
-    window = {gpu_local_ram, (address - 0xF0B000u) & ~1u, gpu_local_ram_size - 1};
+    window = {gpu_local_ram, (address - 0xF0B000u) & ~1u, gpu_local_ram_size - 1, gpu_local_ram_size};
     return true;
   }
   return false;

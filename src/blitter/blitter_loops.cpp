@@ -1,8 +1,22 @@
-// The blit loops. One template carries every feature; the generic loop
-// takes all of them from the registers, and each specialised loop fixes the
-// pixel size at 16 bits and the features its commands cannot vary, so the
-// compiler drops the tests they make unnecessary.
+// The blit loops.
+//
+// A loop runs one command's lines on a working copy of the register record
+// and stores the copy back into blitter_struct when it ends, finished or
+// stopped (host memory writes cannot alias a local copy, so the registers
+// stay in hand). The generic loop reads every feature from B_CMD and takes
+// each phrase and pixel on its own. The four specialised loops are the same
+// steps instantiated with the pixel size fixed at 16 bits and the features
+// their commands cannot vary fixed as constants, so the compiler drops those
+// tests; the fill and the copy also run a phrase line that lies unbroken in
+// one host copy as a block.
+//
+// Every step returns whether the command goes on; a step that stops it has
+// printed the reason.
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 
 #include "blitter/blitter.h"
 #include "blitter/blitter_internal.h"
@@ -13,313 +27,520 @@ namespace {
 using blitter_detail::add_intensity;
 using blitter_detail::host_window;
 using blitter_detail::iinc_value;
+using blitter_detail::load_word;
+using blitter_detail::store_word;
 using blitter_detail::shade_pixel;
 using blitter_detail::translate;
 
 enum class blit_kind { generic, gouraud_fill, copy, copy_scaled, pattern_fill };
 
-inline uint16_t add16(uint16_t a, uint32_t b) { return static_cast<uint16_t>(a + b); }
+// X-add modes (bits 17-16 of A1_FLAGS and A2_FLAGS).
+enum x_add_mode : uint32_t { add_phrase = 0, add_pixel = 1, add_none = 2, add_increment = 3 };
 
-// A 16.16 position plus a 16.16 amount, both halves wrapping together.
-inline void add_fixed(uint16_t& integer, uint16_t& fraction, uint32_t amount) {
+uint32_t x_add_mode_of(uint32_t flags) { return (flags >> 16) & 3; }
+uint32_t pixel_size_field(uint32_t flags) { return (flags >> 3) & 7; }
+constexpr uint32_t sixteen_bits = 4;  // pixel-size field of 16 bits per pixel
+
+// A command's settings, read once before its lines run. Loop K's
+// read_settings makes the features its commands cannot vary constants.
+template <blit_kind K>
+struct blit_settings {
+  uint32_t lfu;
+  bool zero;       // LFU_ZERO: source data is written as 0
+  bool srcen;      // source data is read through the source pointer
+  bool gourd;      // the intensities enter the pattern and advance
+  bool patdsel;    // the pattern is written
+  bool srcshade;   // source pixels are shaded by B_IINC
+  bool dcompen;    // a pixel equal to B_PATD word 3 is not written
+  bool dsta2;      // A2 is the destination, A1 the source
+  bool clip;       // clipped against A1_CLIP
+  bool dsten;      // destination read request in force (below 16 bits)
+  bool update_a2;  // A2_STEP is added at each line end
+  bool format_a2;  // A2's flags give the pixel size and the line mode
+  uint32_t mode_a1, mode_a2;
+  bool phrase_mode;  // the format pointer's X-add mode is add_phrase
+  uint32_t bpp;      // bits per pixel
+  uint32_t w1, w2;   // window widths
+  uint32_t inner, outer;
+  int32_t iinc;                             // signed 16.16 intensity step
+  uint32_t a1_increment_x, a1_increment_y;  // 16.16, per pixel in add_increment
+  uint32_t a1_line_step_x, a1_line_step_y;  // 16.16, at each line end
+};
+
+template <blit_kind K>
+blit_settings<K> read_settings(const blitter_record& r) {
+  constexpr bool generic = K == blit_kind::generic;
+  constexpr bool copies = K == blit_kind::copy || K == blit_kind::copy_scaled;
+  constexpr bool fills = K == blit_kind::gouraud_fill || K == blit_kind::pattern_fill;
+  const uint32_t cmd = r.B_CMD;
+  blit_settings<K> s{};
+  s.lfu = (cmd & LFU_FIELD) >> 21;
+  s.zero = s.lfu == LFU_ZERO;
+  s.srcen = generic ? (cmd & SRCEN) != 0 : copies;
+  s.gourd = generic ? (cmd & GOURD) != 0 : K == blit_kind::gouraud_fill;
+  s.patdsel = generic ? (cmd & PATDSEL) != 0 : fills;
+  s.srcshade = K != blit_kind::gouraud_fill && (cmd & SRCSHADE) != 0;
+  s.dcompen = K != blit_kind::copy_scaled && (cmd & DCOMPEN) != 0;
+  s.dsta2 = (cmd & DSTA2) != 0;
+  s.clip = (cmd & CLIPA1) != 0;
+  s.update_a2 = (cmd & UPDA2) != 0;
+  s.format_a2 = s.dsta2 && !s.srcen;
+  s.mode_a1 = K == blit_kind::copy_scaled ? add_increment : x_add_mode_of(r.A1_FLAGS);
+  s.mode_a2 = x_add_mode_of(r.A2_FLAGS);
+  s.phrase_mode = (s.format_a2 ? s.mode_a2 : s.mode_a1) == add_phrase;
+  s.bpp = generic ? 1u << pixel_size_field(s.format_a2 ? r.A2_FLAGS : r.A1_FLAGS) : 16;
+  s.dsten = (cmd & DSTEN) != 0 && s.bpp < 16;
+  s.w1 = blitter_window_width(r.A1_FLAGS & 0xFFFF);
+  s.w2 = blitter_window_width(r.A2_FLAGS & 0xFFFF);
+  s.inner = r.B_COUNT.inner;
+  s.outer = r.B_COUNT.outer;
+  s.iinc = iinc_value(r.B_IINC);
+  s.a1_increment_x = (static_cast<uint32_t>(r.A1_INC.x) << 16) | r.A1_FINC.x;
+  s.a1_increment_y = (static_cast<uint32_t>(r.A1_INC.y) << 16) | r.A1_FINC.y;
+  s.a1_line_step_x =
+      ((cmd & UPDA1) ? static_cast<uint32_t>(r.A1_STEP.x) << 16 : 0) | ((cmd & UPDA1F) ? r.A1_FSTEP.x : 0);
+  s.a1_line_step_y =
+      ((cmd & UPDA1) ? static_cast<uint32_t>(r.A1_STEP.y) << 16 : 0) | ((cmd & UPDA1F) ? r.A1_FSTEP.y : 0);
+  return s;
+}
+
+// The checks before the first line, in their order: the message of the
+// first that fails, or nullptr.
+template <blit_kind K>
+const char* setup_refusal(const blitter_record& r, const blit_settings<K>& s) {
+  if (s.lfu != LFU_ZERO && s.lfu != LFU_S) return "Blitter ROP";
+  // A clear at another pixel size skips the format checks unless it runs
+  // phrases from an X that is not a multiple of 8.
+  const uint16_t dest_x = s.dsta2 ? r.A2_PIXEL.x : r.A1_PIXEL.x;
+  if (s.zero && s.bpp != 16 && (!s.phrase_mode || dest_x % 8 == 0)) return nullptr;
+  const uint32_t size_a1 = pixel_size_field(r.A1_FLAGS);
+  const uint32_t size_a2 = pixel_size_field(r.A2_FLAGS);
+  if (s.srcen && size_a1 != size_a2) return "Blitter a1/a2 formats don't match";
+  if (s.phrase_mode) {
+    if (!s.format_a2 && size_a1 != sixteen_bits) return "Blitter not 16-bit a1\n";
+    if ((s.dsta2 || s.srcen) && size_a2 != sixteen_bits) return "Blitter not 16-bit a2\n";
+  }
+  return nullptr;
+}
+
+bool stop(const char* message) {
+  print_message(message);
+  return false;
+}
+
+// The host window of a bus address; stops the command where the blitter
+// cannot reach it.
+bool reach(uint32_t address, host_window& window) { return translate(address, window) || stop("Blitter Address"); }
+
+// ---- Positions and intensities
+
+uint16_t add16(uint16_t a, uint32_t b) { return static_cast<uint16_t>(a + b); }
+
+// A 16.16 position plus a 16.16 amount, the fraction's carry entering the
+// integer part.
+void add_fixed(uint16_t& integer, uint16_t& fraction, uint32_t amount) {
   const uint32_t sum = ((static_cast<uint32_t>(integer) << 16) | fraction) + amount;
   integer = static_cast<uint16_t>(sum >> 16);
   fraction = static_cast<uint16_t>(sum);
 }
 
-// Byte offset of pixel index p at bpp bits per pixel (exact, then wrapped).
-inline uint32_t pixel_offset(uint32_t bpp, uint32_t p) {
-  return static_cast<uint32_t>((static_cast<uint64_t>(bpp) * p) >> 3);
+// Bus address of a pointer's pixel (Y x width + X, unsigned 32-bit) at bpp
+// bits per pixel.
+uint32_t pixel_address(uint32_t base, blitter_xy position, uint32_t width, uint32_t bpp) {
+  const uint32_t index = position.y * width + position.x;
+  return base + static_cast<uint32_t>((static_cast<uint64_t>(bpp) * index) >> 3);
 }
 
-// Copies the working registers back into the record on every way out.
-struct record_write_back {
-  blitter_record& working;
-  ~record_write_back() { blitter_struct = working; }
-};
+template <blit_kind K>
+uint32_t destination_address(const blitter_record& r, const blit_settings<K>& s) {
+  return s.dsta2 ? pixel_address(r.A2_BASE, r.A2_PIXEL, s.w2, s.bpp) : pixel_address(r.A1_BASE, r.A1_PIXEL, s.w1, s.bpp);
+}
+template <blit_kind K>
+uint32_t source_address(const blitter_record& r, const blit_settings<K>& s) {
+  return s.dsta2 ? pixel_address(r.A1_BASE, r.A1_PIXEL, s.w1, s.bpp) : pixel_address(r.A2_BASE, r.A2_PIXEL, s.w2, s.bpp);
+}
+
+void advance_x(blitter_record& r, uint32_t pixels) {
+  r.A1_PIXEL.x = add16(r.A1_PIXEL.x, pixels);
+  r.A2_PIXEL.x = add16(r.A2_PIXEL.x, pixels);
+}
+
+void add_to_intensities(blitter_record& r, int32_t amount) {
+  r.B_I3 = add_intensity(r.B_I3, amount);
+  r.B_I2 = add_intensity(r.B_I2, amount);
+  r.B_I1 = add_intensity(r.B_I1, amount);
+  r.B_I0 = add_intensity(r.B_I0, amount);
+}
+
+// A one-line Gouraud phrase command starts the intensities at A1's place in
+// its phrase: each gains (A1.X mod 4) quarters of the step, as 24 bits.
+void gouraud_first_pass(blitter_record& r, int32_t iinc) {
+  const int32_t quarter = iinc >> 2;
+  const int32_t product = static_cast<int32_t>(r.A1_PIXEL.x & 3) * quarter;
+  add_to_intensities(r, static_cast<int32_t>(static_cast<uint32_t>(product) << 8) >> 8);
+}
+
+// ---- Phrase lines
+
+// One phrase at the pointers' positions; i is its first pixel in the line.
+template <blit_kind K>
+bool one_phrase(blitter_record& r, const blit_settings<K>& s, uint32_t i) {
+  host_window dest;
+  if (!reach(destination_address(r, s), dest)) return false;
+  if (s.patdsel && s.gourd) {
+    // Only the words inside the count take the intensities.
+    const std::array<uint32_t, 4> intensity = {r.B_I0, r.B_I1, r.B_I2, r.B_I3};
+    dest.store(0, static_cast<uint16_t>(r.B_PATD[0] | (intensity[0] >> 16)));
+    for (uint32_t k = 1; k < 4 && i + k < s.inner; ++k) {
+      dest.store(k, static_cast<uint16_t>(r.B_PATD[k] | (intensity[k] >> 16)));
+    }
+  } else if (s.patdsel) {
+    for (uint32_t k = 0; k < 4; ++k) dest.store(k, r.B_PATD[k]);
+  } else {
+    if (s.dsten) print_message("Blitter phrasemode dest read");
+    if (s.srcen) {
+      host_window source;
+      if (!reach(source_address(r, s), source)) return false;
+      for (uint32_t k = 0; k < 4; ++k) r.B_SRCD[3 - k] = source.load(k);
+    }
+    for (uint32_t k = 0; k < 4; ++k) {
+      const uint16_t word = r.B_SRCD[3 - k];
+      dest.store(k, s.zero ? 0 : s.srcshade ? shade_pixel(word, r.B_IINC) : word);
+    }
+  }
+  if (s.gourd) add_to_intensities(r, s.iinc);
+  return true;
+}
+
+// Block forms of a phrase line: phrase after phrase, each read whole before
+// it is written (source and destination may overlap). They stay out of line
+// so that their loops keep the phrase in registers.
+blitter_phrase load_phrase(const uint8_t* host) {
+  return {load_word(host), load_word(host + 2), load_word(host + 4), load_word(host + 6)};
+}
+void store_phrase(uint8_t* host, const blitter_phrase& words) {
+  for (uint32_t k = 0; k < 4; ++k) store_word(host + 2 * k, words[k]);
+}
+
+[[gnu::noinline]] void fill_phrases(uint8_t* dest, uint32_t phrases, const blitter_phrase pattern) {
+  for (uint8_t* const end = dest + 8 * phrases; dest != end; dest += 8) store_phrase(dest, pattern);
+}
+
+// Returns the last phrase read.
+template <typename Transform>
+[[gnu::noinline]] blitter_phrase copy_phrases(uint8_t* dest, const uint8_t* source, uint32_t phrases, Transform transform) {
+  blitter_phrase read{};
+  for (uint8_t* const end = dest + 8 * phrases; dest != end; dest += 8, source += 8) {
+    read = load_phrase(source);
+    blitter_phrase written;
+    for (uint32_t k = 0; k < 4; ++k) written[k] = transform(read[k]);
+    store_phrase(dest, written);
+  }
+  return read;
+}
+
+// How many of a line's steps come before A1.X, moving `stride` pixels per
+// step from x without wrapping, reaches the clip width.
+uint32_t unclipped_steps(uint32_t x, uint32_t stride, uint32_t steps, uint32_t clip_width) {
+  if (x >= clip_width) return 0;
+  if (stride == 0) return steps;
+  return std::min(steps, (clip_width - x + stride - 1) / stride);
+}
+
+// A 16-bit fill's or copy's phrase line whose X positions do not wrap runs
+// as a block when the phrases before the clip width lie in one stretch of
+// one host copy (the clipped rest only moves the pointers). Returns false,
+// having done nothing, for any other line.
+template <blit_kind K>
+bool phrase_line_as_block(blitter_record& r, const blit_settings<K>& s) {
+  if constexpr (K != blit_kind::pattern_fill && K != blit_kind::copy) {
+    return false;
+  } else {
+    const uint32_t phrases = (s.inner + 3) / 4;
+    if (phrases == 0) return false;
+    const uint32_t last_x = 4 * (phrases - 1);
+    if (r.A1_PIXEL.x + last_x > 0xFFFF || r.A2_PIXEL.x + last_x > 0xFFFF) return false;
+    const uint32_t written = s.clip ? unclipped_steps(r.A1_PIXEL.x, 4, phrases, r.A1_CLIP.x) : phrases;
+    if (written > 0) {
+      const uint32_t span = 8 * (written - 1);
+      host_window dest;
+      if (!translate(destination_address(r, s), dest) || !dest.holds(span, 8)) return false;
+      if constexpr (K == blit_kind::pattern_fill) {
+        fill_phrases(dest.first_word(), written, r.B_PATD);
+      } else {
+        host_window source;
+        if (!translate(source_address(r, s), source) || !source.holds(span, 8)) return false;
+        uint8_t* to = dest.first_word();
+        const uint8_t* from = source.first_word();
+        const uint32_t iinc = r.B_IINC;
+        blitter_phrase last;
+        if (s.zero) {
+          last = copy_phrases(to, from, written, [](uint16_t) -> uint16_t { return 0; });
+        } else if (s.srcshade) {
+          last = copy_phrases(to, from, written, [iinc](uint16_t word) { return shade_pixel(word, iinc); });
+        } else {
+          last = copy_phrases(to, from, written, [](uint16_t word) { return word; });
+        }
+        for (uint32_t k = 0; k < 4; ++k) r.B_SRCD[3 - k] = last[k];
+      }
+    }
+    advance_x(r, 4 * phrases);
+    return true;
+  }
+}
+
+template <blit_kind K>
+bool phrase_line(blitter_record& r, const blit_settings<K>& s) {
+  if (s.clip && r.A1_PIXEL.y >= r.A1_CLIP.y) return true;
+  if (s.gourd && s.outer == 1) gouraud_first_pass(r, s.iinc);
+  if (s.mode_a2 != add_phrase && (s.dsta2 || s.srcen)) return stop("Blitter phrasemode pixelinc");
+  if (s.dcompen) return stop("Blitter phrasemode DCOMPEN");
+  if (!phrase_line_as_block(r, s)) {
+    // At 128 bits a phrase holds no whole pixel: each phrase step covers one.
+    const uint32_t step = s.bpp < 128 ? 64 / s.bpp : 1;
+    for (uint32_t i = 0; i < s.inner; i += step) {
+      const bool clipped = s.clip && r.A1_PIXEL.x >= r.A1_CLIP.x;
+      if (!clipped && !one_phrase(r, s, i)) return false;
+      advance_x(r, step);
+    }
+  }
+  r.A1_PIXEL.x &= ~3u;
+  r.A2_PIXEL.x &= ~3u;
+  return true;
+}
+
+// ---- Pixel lines
+
+template <blit_kind K>
+bool pixel_16(blitter_record& r, const blit_settings<K>& s) {
+  host_window dest;
+  if (!reach(destination_address(r, s), dest)) return false;
+  if (s.patdsel) {
+    dest.store(0, static_cast<uint16_t>(r.B_PATD[3] | (s.gourd ? r.B_I3 >> 16 : 0)));
+    return true;
+  }
+  if (s.srcen) {
+    host_window source;
+    if (!reach(source_address(r, s), source)) return false;
+    r.B_SRCD[3] = source.load(0);
+  }
+  const uint16_t value = s.srcshade ? shade_pixel(r.B_SRCD[3], r.B_IINC) : r.B_SRCD[3];
+  if (s.dcompen && value == r.B_PATD[3]) return true;
+  dest.store(0, s.zero ? 0 : value);
+  return true;
+}
+
+template <blit_kind K>
+bool pixel_32(blitter_record& r, const blit_settings<K>& s) {
+  host_window dest;
+  if (!reach(destination_address(r, s), dest)) return false;
+  if (s.srcen || s.srcshade || s.dcompen || (s.patdsel && s.gourd)) return stop("Unsupported 32-bit blit");
+  // The pattern's low 32 bits; without the pattern 0, whatever the LFU.
+  dest.store(0, s.patdsel ? r.B_PATD[2] : 0);
+  dest.store(1, s.patdsel ? r.B_PATD[3] : 0);
+  return true;
+}
+
+// Pixels of 1 to 8 bits: read, modify and write the word that holds the
+// destination pixel, its first pixel in the most significant bits.
+template <blit_kind K>
+bool sub_word_pixel(blitter_record& r, const blit_settings<K>& s) {
+  const uint32_t per_word = 16 / s.bpp;
+  const uint32_t a1_word = r.A1_BASE + 2 * ((r.A1_PIXEL.y * s.w1 + r.A1_PIXEL.x) / per_word);
+  const uint32_t a2_word = r.A2_BASE + 2 * ((r.A2_PIXEL.y * s.w2 + r.A2_PIXEL.x) / per_word);
+  host_window dest;
+  if (!reach(s.dsta2 ? a2_word : a1_word, dest)) return false;
+  r.B_DSTD[3] = dest.load(0);
+  if (s.srcen) {
+    host_window source;
+    if (!reach(s.dsta2 ? a1_word : a2_word, source)) return false;
+    r.B_SRCD[3] = source.load(0);
+  }
+  const uint32_t pixel_mask = (1u << s.bpp) - 1;
+  const uint32_t dest_x = s.dsta2 ? r.A2_PIXEL.x : r.A1_PIXEL.x;
+  const uint32_t dest_shift = 16 - (dest_x % per_word + 1) * s.bpp;
+  const uint32_t dest_mask = pixel_mask << dest_shift;
+  uint32_t value;
+  if (s.patdsel) {
+    if (s.gourd) return stop("Blitter <16bit gouraud");
+    value = r.B_PATD[3];
+  } else {
+    const uint32_t source_x = s.dsta2 ? r.A1_PIXEL.x : r.A2_PIXEL.x;
+    int32_t source_shift = 16 - static_cast<int32_t>((source_x % per_word + 1) * s.bpp);
+    if (per_word > s.w2 && (r.A2_PIXEL.y & 1)) source_shift -= 8;
+    value = source_shift < 0 ? 0 : (r.B_SRCD[3] >> source_shift) & pixel_mask;
+    if (s.srcshade) return stop("Blitter <16bit srcshade");
+    if (s.dcompen && value == r.B_PATD[3]) return true;
+    if (s.zero) value = 0;
+  }
+  dest.store(0, static_cast<uint16_t>((r.B_DSTD[3] & ~dest_mask) | ((value << dest_shift) & dest_mask)));
+  return true;
+}
+
+template <blit_kind K>
+bool one_pixel(blitter_record& r, const blit_settings<K>& s) {
+  switch (s.bpp) {
+    case 16:
+      return pixel_16(r, s);
+    case 32:
+      return pixel_32(r, s);
+    case 64:
+    case 128:
+      return true;  // no access
+    default:
+      return sub_word_pixel(r, s);
+  }
+}
+
+// The pointer and intensity updates after every pixel, written or not.
+template <blit_kind K>
+bool pixel_step(blitter_record& r, const blit_settings<K>& s) {
+  switch (s.mode_a1) {
+    case add_pixel:
+      r.A1_PIXEL.x = add16(r.A1_PIXEL.x, 1);
+      break;
+    case add_increment:
+      add_fixed(r.A1_PIXEL.x, r.A1_FPIXEL.x, s.a1_increment_x);
+      add_fixed(r.A1_PIXEL.y, r.A1_FPIXEL.y, s.a1_increment_y);
+      break;
+    case add_phrase:
+      return stop("Blitter pixelmode phraseinc");
+    default:
+      break;
+  }
+  switch (s.mode_a2) {
+    case add_pixel:
+      r.A2_PIXEL.x = add16(r.A2_PIXEL.x, 1);
+      break;
+    case add_increment:
+      return stop("Blitter A2 ADDINC");
+    case add_phrase:
+      r.A2_PIXEL.x = add16(r.A2_PIXEL.x, 4);
+      break;
+    default:
+      break;
+  }
+  if (s.gourd) r.B_I3 = add_intensity(r.B_I3, s.iinc);
+  return true;
+}
+
+// Pixels a pointer moves per pixel of a pixel line, by its X-add mode;
+// nothing where the mode stops the command or moves A1 by an increment.
+std::optional<uint32_t> a1_pixel_stride(uint32_t mode) {
+  if (mode == add_pixel) return 1;
+  if (mode == add_none) return 0;
+  return std::nullopt;
+}
+std::optional<uint32_t> a2_pixel_stride(uint32_t mode) {
+  if (mode == add_pixel) return 1;
+  if (mode == add_none) return 0;
+  if (mode == add_phrase) return 4;
+  return std::nullopt;
+}
+
+// A 16-bit fill's or copy's pixel line whose pointers step by whole pixels
+// without wrapping runs as a block when the pixels before the clip width
+// lie in one stretch of one host copy (the clipped rest only steps).
+// Returns false, having done nothing, for any other line.
+template <blit_kind K>
+bool pixel_line_as_block(blitter_record& r, const blit_settings<K>& s) {
+  if constexpr (K == blit_kind::generic || K == blit_kind::copy_scaled) {
+    return false;
+  } else {
+    const std::optional<uint32_t> a1_stride = a1_pixel_stride(s.mode_a1);
+    const std::optional<uint32_t> a2_stride = a2_pixel_stride(s.mode_a2);
+    const uint32_t pixels = s.inner;
+    if (pixels == 0 || !a1_stride || !a2_stride) return false;
+    if (r.A1_PIXEL.x + *a1_stride * (pixels - 1) > 0xFFFF || r.A2_PIXEL.x + *a2_stride * (pixels - 1) > 0xFFFF) {
+      return false;
+    }
+    uint32_t written = pixels;
+    if (s.clip) {
+      written = r.A1_PIXEL.y >= r.A1_CLIP.y ? 0 : unclipped_steps(r.A1_PIXEL.x, *a1_stride, pixels, r.A1_CLIP.x);
+    }
+    uint32_t intensity = r.B_I3;
+    if (written > 0) {
+      const uint32_t dest_step = 2 * (s.dsta2 ? *a2_stride : *a1_stride);  // bytes per pixel
+      host_window dest;
+      if (!translate(destination_address(r, s), dest) || !dest.holds(dest_step * (written - 1), 2)) return false;
+      uint8_t* to = dest.first_word();
+      const uint16_t pattern = r.B_PATD[3];
+      if constexpr (K == blit_kind::pattern_fill) {
+        for (uint32_t j = 0; j < written; ++j) store_word(to + j * dest_step, pattern);
+      } else if constexpr (K == blit_kind::gouraud_fill) {
+        for (uint32_t j = 0; j < written; ++j) {
+          store_word(to + j * dest_step, static_cast<uint16_t>(pattern | (intensity >> 16)));
+          intensity = add_intensity(intensity, s.iinc);
+        }
+      } else {
+        const uint32_t source_step = 2 * (s.dsta2 ? *a1_stride : *a2_stride);
+        host_window source;
+        if (!translate(source_address(r, s), source) || !source.holds(source_step * (written - 1), 2)) return false;
+        const uint8_t* from = source.first_word();
+        const uint32_t iinc = r.B_IINC;
+        uint16_t word = 0;
+        for (uint32_t j = 0; j < written; ++j) {
+          word = load_word(from + j * source_step);
+          const uint16_t value = s.srcshade ? shade_pixel(word, iinc) : word;
+          if (s.dcompen && value == pattern) continue;
+          store_word(to + j * dest_step, s.zero ? 0 : value);
+        }
+        r.B_SRCD[3] = word;
+      }
+    }
+    if constexpr (K == blit_kind::gouraud_fill) {
+      for (uint32_t j = written; j < pixels; ++j) intensity = add_intensity(intensity, s.iinc);
+      r.B_I3 = intensity;
+    }
+    r.A1_PIXEL.x = add16(r.A1_PIXEL.x, *a1_stride * pixels);
+    r.A2_PIXEL.x = add16(r.A2_PIXEL.x, *a2_stride * pixels);
+    return true;
+  }
+}
+
+template <blit_kind K>
+bool pixel_line(blitter_record& r, const blit_settings<K>& s) {
+  if (pixel_line_as_block(r, s)) return true;
+  for (uint32_t i = 0; i < s.inner; ++i) {
+    const bool clipped = s.clip && (r.A1_PIXEL.y >= r.A1_CLIP.y || r.A1_PIXEL.x >= r.A1_CLIP.x);
+    if (!clipped && !one_pixel(r, s)) return false;
+    if (!pixel_step(r, s)) return false;
+  }
+  return true;
+}
+
+// ---- Commands
+
+// After every line: A1 moves by its 16.16 line step, A2 by A2_STEP.
+template <blit_kind K>
+void line_end(blitter_record& r, const blit_settings<K>& s) {
+  add_fixed(r.A1_PIXEL.x, r.A1_FPIXEL.x, s.a1_line_step_x);
+  add_fixed(r.A1_PIXEL.y, r.A1_FPIXEL.y, s.a1_line_step_y);
+  if (s.update_a2) {
+    r.A2_PIXEL.x = add16(r.A2_PIXEL.x, r.A2_STEP.x);
+    r.A2_PIXEL.y = add16(r.A2_PIXEL.y, r.A2_STEP.y);
+  }
+}
+
+template <blit_kind K>
+void run_lines(blitter_record& r) {
+  const blit_settings<K> s = read_settings<K>(r);
+  if (const char* refusal = setup_refusal(r, s)) {
+    print_message(refusal);
+    return;
+  }
+  for (uint32_t line = 0; line < s.outer; ++line) {
+    const bool go_on = s.phrase_mode ? phrase_line(r, s) : pixel_line(r, s);
+    if (!go_on) return;
+    line_end(r, s);
+  }
+}
 
 template <blit_kind K>
 void run_blit() {
-  constexpr bool generic = K == blit_kind::generic;
-  blitter_record r = blitter_struct;
-  record_write_back write_back{r};
-
-  const uint32_t cmd = r.B_CMD;
-  const uint32_t lfu = (cmd & LFU_FIELD) >> 21;
-  if (lfu != LFU_ZERO && lfu != LFU_S) {
-    print_message("Blitter ROP");
-    return;
-  }
-
-  const bool srcen = generic ? (cmd & SRCEN) != 0 : (K == blit_kind::copy || K == blit_kind::copy_scaled);
-  const bool gourd = generic ? (cmd & GOURD) != 0 : K == blit_kind::gouraud_fill;
-  const bool patdsel =
-      generic ? (cmd & PATDSEL) != 0 : (K == blit_kind::gouraud_fill || K == blit_kind::pattern_fill);
-  const bool srcshade = K != blit_kind::gouraud_fill && (cmd & SRCSHADE) != 0;
-  const bool dcompen = K != blit_kind::copy_scaled && (cmd & DCOMPEN) != 0;
-  const bool dsta2 = (cmd & DSTA2) != 0;
-  const bool clip = (cmd & CLIPA1) != 0;
-  const bool zero = lfu == LFU_ZERO;
-
-  const bool format_a2 = dsta2 && !srcen;
-  const uint32_t size_a1 = (r.A1_FLAGS >> 3) & 7;
-  const uint32_t size_a2 = (r.A2_FLAGS >> 3) & 7;
-  const uint32_t mode_a1 = K == blit_kind::copy_scaled ? 3 : (r.A1_FLAGS >> 16) & 3;
-  const uint32_t mode_a2 = (r.A2_FLAGS >> 16) & 3;
-  const uint32_t format_mode = format_a2 ? mode_a2 : mode_a1;
-  const bool phrase_mode = format_mode == 0;
-  const uint32_t bpp = generic ? 1u << (format_a2 ? size_a2 : size_a1) : 16;
-
-  const uint16_t dest_x = dsta2 ? r.A2_PIXEL.x : r.A1_PIXEL.x;
-  const bool skip_format_checks = zero && bpp != 16 && (!phrase_mode || dest_x % 8 == 0);
-  if (!skip_format_checks) {
-    if (srcen && size_a1 != size_a2) {
-      print_message("Blitter a1/a2 formats don't match");
-      return;
-    }
-    if (phrase_mode) {
-      if (!format_a2 && size_a1 != 4) {
-        print_message("Blitter not 16-bit a1\n");
-        return;
-      }
-      if ((dsta2 || srcen) && size_a2 != 4) {
-        print_message("Blitter not 16-bit a2\n");
-        return;
-      }
-    }
-  }
-
-  const bool dsten = (cmd & DSTEN) != 0 && bpp < 16;
-  const uint32_t w1 = blitter_window_width(r.A1_FLAGS & 0xFFFF);
-  const uint32_t w2 = blitter_window_width(r.A2_FLAGS & 0xFFFF);
-  const uint32_t inner = r.B_COUNT.inner;
-  const uint32_t outer = r.B_COUNT.outer;
-  if (outer == 0) return;
-
-  const uint32_t ppp = 64 / bpp;
-  const uint32_t ppw = 16 / bpp;
-  // At 128 bits a phrase holds no whole pixel: each phrase step covers one.
-  const uint32_t phrase_step = ppp != 0 ? ppp : 1;
-  const int32_t iinc = iinc_value(r.B_IINC);
-  const uint32_t a1_increment_x = (static_cast<uint32_t>(r.A1_INC.x) << 16) | r.A1_FINC.x;
-  const uint32_t a1_increment_y = (static_cast<uint32_t>(r.A1_INC.y) << 16) | r.A1_FINC.y;
-  const uint32_t step_x = ((cmd & UPDA1) ? static_cast<uint32_t>(r.A1_STEP.x) << 16 : 0) |
-                          ((cmd & UPDA1F) ? r.A1_FSTEP.x : 0);
-  const uint32_t step_y = ((cmd & UPDA1) ? static_cast<uint32_t>(r.A1_STEP.y) << 16 : 0) |
-                          ((cmd & UPDA1F) ? r.A1_FSTEP.y : 0);
-
-  auto a1_address = [&] { return r.A1_BASE + pixel_offset(bpp, r.A1_PIXEL.y * w1 + r.A1_PIXEL.x); };
-  auto a2_address = [&] { return r.A2_BASE + pixel_offset(bpp, r.A2_PIXEL.y * w2 + r.A2_PIXEL.x); };
-  auto dest_address = [&] { return dsta2 ? a2_address() : a1_address(); };
-  auto source_address = [&] { return dsta2 ? a1_address() : a2_address(); };
-  auto add_all_intensities = [&](int32_t amount) {
-    r.B_I3 = add_intensity(r.B_I3, amount);
-    r.B_I2 = add_intensity(r.B_I2, amount);
-    r.B_I1 = add_intensity(r.B_I1, amount);
-    r.B_I0 = add_intensity(r.B_I0, amount);
-  };
-
-  // One phrase at the pointers' current positions; false: stopped.
-  auto phrase = [&](uint32_t i) -> bool {
-    host_window dest;
-    if (!translate(dest_address(), dest)) {
-      print_message("Blitter Address");
-      return false;
-    }
-    if (patdsel) {
-      if (gourd) {
-        const std::array<uint32_t, 4> intensity = {r.B_I0, r.B_I1, r.B_I2, r.B_I3};
-        dest.store(0, static_cast<uint16_t>(r.B_PATD[0] | (intensity[0] >> 16)));
-        for (uint32_t k = 1; k < 4 && i + k < inner; ++k) {
-          dest.store(k, static_cast<uint16_t>(r.B_PATD[k] | (intensity[k] >> 16)));
-        }
-      } else {
-        for (uint32_t k = 0; k < 4; ++k) dest.store(k, r.B_PATD[k]);
-      }
-    } else {
-      if (dsten) print_message("Blitter phrasemode dest read");
-      if (srcen) {
-        host_window source;
-        if (!translate(source_address(), source)) {
-          print_message("Blitter Address");
-          return false;
-        }
-        for (uint32_t k = 0; k < 4; ++k) r.B_SRCD[3 - k] = source.load(k);
-      }
-      for (uint32_t k = 0; k < 4; ++k) {
-        const uint16_t s = r.B_SRCD[3 - k];
-        dest.store(k, zero ? 0 : srcshade ? shade_pixel(s, r.B_IINC) : s);
-      }
-    }
-    if (gourd) add_all_intensities(iinc);
-    return true;
-  };
-
-  // A phrase-mode line; false: stopped.
-  auto phrase_line = [&]() -> bool {
-    if (clip && r.A1_PIXEL.y >= r.A1_CLIP.y) return true;
-    if (gourd && outer == 1) {
-      const int32_t quarter = iinc >> 2;
-      const int32_t product = static_cast<int32_t>(r.A1_PIXEL.x & 3) * quarter;
-      const int32_t adjust = static_cast<int32_t>(static_cast<uint32_t>(product) << 8) >> 8;
-      add_all_intensities(adjust);
-    }
-    if (mode_a2 != 0 && (dsta2 || srcen)) {
-      print_message("Blitter phrasemode pixelinc");
-      return false;
-    }
-    if (dcompen) {
-      print_message("Blitter phrasemode DCOMPEN");
-      return false;
-    }
-    for (uint32_t i = 0; i < inner; i += phrase_step) {
-      if (!(clip && r.A1_PIXEL.x >= r.A1_CLIP.x) && !phrase(i)) return false;
-      r.A1_PIXEL.x = add16(r.A1_PIXEL.x, phrase_step);
-      r.A2_PIXEL.x = add16(r.A2_PIXEL.x, phrase_step);
-    }
-    r.A1_PIXEL.x &= ~3u;
-    r.A2_PIXEL.x &= ~3u;
-    return true;
-  };
-
-  // One pixel at the pointers' current positions; false: stopped.
-  auto pixel = [&]() -> bool {
-    if (bpp == 16) {
-      host_window dest;
-      if (!translate(dest_address(), dest)) {
-        print_message("Blitter Address");
-        return false;
-      }
-      if (patdsel) {
-        dest.store(0, static_cast<uint16_t>(r.B_PATD[3] | (gourd ? r.B_I3 >> 16 : 0)));
-        return true;
-      }
-      if (srcen) {
-        host_window source;
-        if (!translate(source_address(), source)) {
-          print_message("Blitter Address");
-          return false;
-        }
-        r.B_SRCD[3] = source.load(0);
-      }
-      uint16_t v = r.B_SRCD[3];
-      if (srcshade) v = shade_pixel(v, r.B_IINC);
-      if (dcompen && v == r.B_PATD[3]) return true;
-      dest.store(0, zero ? 0 : v);
-      return true;
-    }
-    if (bpp >= 64) return true;
-    if (bpp == 32) {
-      host_window dest;
-      if (!translate(dest_address(), dest)) {
-        print_message("Blitter Address");
-        return false;
-      }
-      if (srcen || srcshade || dcompen || (patdsel && gourd)) {
-        print_message("Unsupported 32-bit blit");
-        return false;
-      }
-      dest.store(0, patdsel ? r.B_PATD[2] : 0);
-      dest.store(1, patdsel ? r.B_PATD[3] : 0);
-      return true;
-    }
-    // Sub-word pixels: read, modify and write the word that holds the pixel.
-    const uint32_t p1 = r.A1_PIXEL.y * w1 + r.A1_PIXEL.x;
-    const uint32_t p2 = r.A2_PIXEL.y * w2 + r.A2_PIXEL.x;
-    const uint32_t a1_word = r.A1_BASE + 2 * (p1 / ppw);
-    const uint32_t a2_word = r.A2_BASE + 2 * (p2 / ppw);
-    host_window dest;
-    if (!translate(dsta2 ? a2_word : a1_word, dest)) {
-      print_message("Blitter Address");
-      return false;
-    }
-    r.B_DSTD[3] = dest.load(0);
-    if (srcen) {
-      host_window source;
-      if (!translate(dsta2 ? a1_word : a2_word, source)) {
-        print_message("Blitter Address");
-        return false;
-      }
-      r.B_SRCD[3] = source.load(0);
-    }
-    const uint32_t pixel_mask = (1u << bpp) - 1;
-    const uint32_t dest_x_now = dsta2 ? r.A2_PIXEL.x : r.A1_PIXEL.x;
-    const uint32_t dshift = 16 - (dest_x_now % ppw + 1) * bpp;
-    const uint32_t dmask = pixel_mask << dshift;
-    uint32_t v;
-    if (patdsel) {
-      if (gourd) {
-        print_message("Blitter <16bit gouraud");
-        return false;
-      }
-      v = r.B_PATD[3];
-    } else {
-      const uint32_t source_x = dsta2 ? r.A1_PIXEL.x : r.A2_PIXEL.x;
-      int32_t sshift = 16 - static_cast<int32_t>((source_x % ppw + 1) * bpp);
-      if (ppw > w2 && (r.A2_PIXEL.y & 1)) sshift -= 8;
-      v = sshift < 0 ? 0 : (r.B_SRCD[3] >> sshift) & pixel_mask;
-      if (srcshade) {
-        print_message("Blitter <16bit srcshade");
-        return false;
-      }
-      if (dcompen && v == r.B_PATD[3]) return true;
-      if (zero) v = 0;
-    }
-    dest.store(0, static_cast<uint16_t>((r.B_DSTD[3] & ~dmask) | ((v << dshift) & dmask)));
-    return true;
-  };
-
-  // Pointer and intensity updates after every pixel; false: stopped.
-  auto pixel_step = [&]() -> bool {
-    switch (mode_a1) {
-      case 1:
-        r.A1_PIXEL.x = add16(r.A1_PIXEL.x, 1);
-        break;
-      case 3:
-        add_fixed(r.A1_PIXEL.x, r.A1_FPIXEL.x, a1_increment_x);
-        add_fixed(r.A1_PIXEL.y, r.A1_FPIXEL.y, a1_increment_y);
-        break;
-      case 0:
-        print_message("Blitter pixelmode phraseinc");
-        return false;
-      default:
-        break;
-    }
-    switch (mode_a2) {
-      case 1:
-        r.A2_PIXEL.x = add16(r.A2_PIXEL.x, 1);
-        break;
-      case 3:
-        print_message("Blitter A2 ADDINC");
-        return false;
-      case 0:
-        r.A2_PIXEL.x = add16(r.A2_PIXEL.x, 4);
-        break;
-      default:
-        break;
-    }
-    if (gourd) r.B_I3 = add_intensity(r.B_I3, iinc);
-    return true;
-  };
-
-  auto pixel_line = [&]() -> bool {
-    for (uint32_t i = 0; i < inner; ++i) {
-      const bool clipped = clip && (r.A1_PIXEL.y >= r.A1_CLIP.y || r.A1_PIXEL.x >= r.A1_CLIP.x);
-      if (!clipped && !pixel()) return false;
-      if (!pixel_step()) return false;
-    }
-    return true;
-  };
-
-  for (uint32_t line = 0; line < outer; ++line) {
-    if (!(phrase_mode ? phrase_line() : pixel_line())) return;
-    add_fixed(r.A1_PIXEL.x, r.A1_FPIXEL.x, step_x);
-    add_fixed(r.A1_PIXEL.y, r.A1_FPIXEL.y, step_y);
-    if (cmd & UPDA2) {
-      r.A2_PIXEL.x = add16(r.A2_PIXEL.x, r.A2_STEP.x);
-      r.A2_PIXEL.y = add16(r.A2_PIXEL.y, r.A2_STEP.y);
-    }
-  }
+  blitter_record working = blitter_struct;
+  run_lines<K>(working);
+  blitter_struct = working;
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The emulator's life: bring up the handheld, build the console, show the
-// title until START, run until L and R, save the EEPROM, stop the second core.
+// title until START, run until L and R (or an end request), save the EEPROM,
+// stop the second core.
 #include "core/vlx_main.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "core/console.h"
 #include "core/memory.h"
 #include "core/rom.h"
+#include "core/run_end.h"
 #include "core/scheduler.h"
 #include "core/settings.h"
 #include "core/startup.h"
@@ -24,6 +27,7 @@ void require(int result) {
 }  // namespace
 
 int vlx_main() {
+  install_end_handlers();
   print_message("VLX starting...\n");
   open_dev_mem();
   require(map_host_memory());
@@ -37,6 +41,7 @@ int vlx_main() {
   require(initialise_vlx_common_memory());
 
   print_message("Starting second ARM...\n");
+  end_second_arm_started();
   start_second_arm();
 
   print_message("Initialising fast memory map handling...\n");
@@ -45,28 +50,39 @@ int vlx_main() {
   print_message("Initialising emulator...\n");
   eeprom_file_status eeprom_status;
   initialise_emulator(&eeprom_status);
+  end_eeprom_loaded(&eeprom_status);
   throttle = 1;
 
   print_message("Initialising frame rate lock...\n");
   frame_lock_time = mmsp2_read_timer();
 
   draw_splash(240);
-  while (*gpio_c_levels & gpio_c_start) {
+  while ((*gpio_c_levels & gpio_c_start) && !end_requested()) {
   }
 
-  print_message("Running interactive GP2X loop...\n");
-  do {
-    const uint16_t buttons = *gpio_c_levels;
-    static_cast<void>(*gpio_d_levels);
-    const uint16_t stick = *gpio_m_levels;
-    read_handheld_inputs(buttons, stick);
-    run_slice();
-  } while (!quit_requested);
+  if (!end_requested()) {
+    print_message("Running interactive GP2X loop...\n");
+    do {
+      const uint16_t buttons = *gpio_c_levels;
+      static_cast<void>(*gpio_d_levels);
+      const uint16_t stick = *gpio_m_levels;
+      read_handheld_inputs(buttons, stick);
+      run_slice();
+    } while (!quit_requested && !end_requested());
+  }
+  end_loop_left();
 
   print_message("Saving EEPROM state...\n");
-  if (!save_eeprom(eeprom_file_name, eeprom_status)) print_message("Couldn't save EEPROM state to Vellicor.eeprom!\n");
+  const char* failure = nullptr;
+  const bool saved = save_eeprom(eeprom_file_name, eeprom_status, &failure) == 1;
+  end_eeprom_saved(saved);
+  if (!saved) {
+    const std::string message = std::string("Couldn't save EEPROM state to Vellicor.eeprom! (") + failure + ")\n";
+    print_message(message.c_str());
+  }
   print_message("Turning off second ARM...\n");
   turn_off_second_arm();
   print_message("VLX exiting...\n");
-  return 0;
+  remove_end_handlers();
+  return saved ? 0 : 1;
 }

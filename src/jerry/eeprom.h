@@ -2,6 +2,8 @@
 // lines the bus handlers drive, and the cartridge EEPROM's save file.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -40,16 +42,24 @@ struct eeprom_file_status {
   std::string unreadable_file;  // empty when none
 };
 
-// The cartridge EEPROM's save file; 1 on success, 0 on failure.
+// The cartridge EEPROM's save file; 1 on success, 0 on failure. The save
+// writes a new file beside the save file and renames it over the file, so
+// the old contents survive any failure; a link is followed, and a target
+// that is there but is no regular file is refused. `failure` receives the
+// reason of a failure (a fixed text). A successful save also removes the
+// temporary files that cut-short saves left beside the file.
 int load_eeprom(const char* file_name, eeprom_file_status* status);
-int save_eeprom(const char* file_name, const eeprom_file_status& status);
+int save_eeprom(const char* file_name, const eeprom_file_status& status, const char** failure = nullptr);
+// The save's writing part alone, with only async-signal-safe calls (the
+// emergency end runs it in a signal handler): nullptr when saved, else the
+// reason.
+const char* write_eeprom_file(const char* file_name, const eeprom_file_status& status);
 
 // The save file's output steps, replaceable by tests to make one of them fail.
 struct eeprom_save_io {
-  std::size_t (*write)(const void* data, std::size_t size, std::size_t count, std::FILE* file);
-  int (*flush)(std::FILE* file);
+  ssize_t (*write)(int fd, const void* data, std::size_t size);
   int (*sync)(int fd);
-  int (*close)(std::FILE* file);
+  int (*close)(int fd);
   int (*rename)(const char* from, const char* to);
 };
 

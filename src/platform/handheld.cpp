@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/run_end.h"
 #include "platform/devices.h"
 #include "platform/platform.h"
 #include "platform/second_arm_image.h"
@@ -220,7 +221,8 @@ void board_thread() {
       h.keyboard_inputs = taps.update(keys, pressed, h.frames);
       if (closed) {
         h.window_inputs = input_start | input_l | input_r;
-        h.window_shown = false;
+        // Also ends a run whose emulation is stuck inside one slice.
+        if (h.window_shown.exchange(false)) request_end();
       }
       next_frame += std::chrono::microseconds(16667);
       if (next_frame < now) next_frame = now;

@@ -151,42 +151,62 @@ class Differential : public BlitterTest {
     }
   }
 
-  void differential(blit_loop loop, uint32_t seed, int iterations) {
+  // One random memory image for the commands of a test.
+  std::vector<uint8_t> ram_image = std::vector<uint8_t>(ram_size);
+  std::vector<uint8_t> rom_image = std::vector<uint8_t>(0x200000);
+  std::vector<uint8_t> gpu_image = std::vector<uint8_t>(gpu_local_ram_size);
+  std::vector<uint8_t> ram_after = ram_image, rom_after = rom_image, gpu_after = gpu_image;
+
+  void random_memory(uint32_t seed, uint32_t byte_values = 256) {
     rng.seed(seed);
-    // One random memory image shared by all iterations.
-    std::vector<uint8_t> ram_image(ram_size), rom_image(0x200000), gpu_image(gpu_local_ram_size);
     for (auto* image : {&ram_image, &rom_image, &gpu_image}) {
-      for (uint8_t& b : *image) b = static_cast<uint8_t>(rng());
+      for (uint8_t& b : *image) b = static_cast<uint8_t>(rng() % byte_values);
     }
-    auto restore = [&] {
-      std::memcpy(ram.data(), ram_image.data(), ram_size);
-      std::memcpy(jaguar_rom, rom_image.data(), rom_image.size());
-      std::memcpy(gpu_local_ram, gpu_image.data(), gpu_image.size());
-    };
-    std::vector<uint8_t> ram_after(ram_size), rom_after(rom_image.size()), gpu_after(gpu_image.size());
+  }
+  void restore_memory() {
+    std::memcpy(ram.data(), ram_image.data(), ram_size);
+    std::memcpy(jaguar_rom, rom_image.data(), rom_image.size());
+    std::memcpy(gpu_local_ram, gpu_image.data(), gpu_image.size());
+  }
+
+  struct outcome {
+    std::string messages;
+    bool wrote;
+  };
+  // Runs the command in blitter_struct through `loop` and through the generic
+  // loop, each from the memory image, and checks that both print the same
+  // messages and leave the same registers and memory.
+  outcome compare_with_generic(blit_loop loop) {
+    const blitter_record command = blitter_struct;
+    restore_memory();
+    const std::string specialised_messages = printed(loop);
+    const blitter_record specialised = blitter_struct;
+    std::memcpy(ram_after.data(), ram.data(), ram_size);
+    std::memcpy(rom_after.data(), jaguar_rom, rom_after.size());
+    std::memcpy(gpu_after.data(), gpu_local_ram, gpu_after.size());
+
+    restore_memory();
+    blitter_struct = command;
+    const std::string generic_messages = printed(blit_generic);
+    EXPECT_EQ(specialised_messages, generic_messages);
+    EXPECT_EQ(std::memcmp(&specialised, &blitter_struct, sizeof specialised), 0);
+    EXPECT_EQ(std::memcmp(ram_after.data(), ram.data(), ram_size), 0);
+    EXPECT_EQ(std::memcmp(rom_after.data(), jaguar_rom, rom_after.size()), 0);
+    EXPECT_EQ(std::memcmp(gpu_after.data(), gpu_local_ram, gpu_after.size()), 0);
+    return {specialised_messages, ram_after != ram_image};
+  }
+
+  void differential(blit_loop loop, uint32_t seed, int iterations) {
+    random_memory(seed);
     int written = 0;
     int stopped = 0;
     for (int n = 0; n < iterations; ++n) {
       random_command(loop);
-      const blitter_record command = blitter_struct;
-      restore();
-      const std::string specialised_messages = printed(loop);
-      const blitter_record specialised = blitter_struct;
-      std::memcpy(ram_after.data(), ram.data(), ram_size);
-      std::memcpy(rom_after.data(), jaguar_rom, rom_after.size());
-      std::memcpy(gpu_after.data(), gpu_local_ram, gpu_after.size());
-
-      restore();
-      blitter_struct = command;
-      const std::string generic_messages = printed(blit_generic);
       SCOPED_TRACE("seed " + std::to_string(seed) + " iteration " + std::to_string(n));
-      ASSERT_EQ(specialised_messages, generic_messages);
-      ASSERT_EQ(std::memcmp(&specialised, &blitter_struct, sizeof specialised), 0);
-      ASSERT_EQ(std::memcmp(ram_after.data(), ram.data(), ram_size), 0);
-      ASSERT_EQ(std::memcmp(rom_after.data(), jaguar_rom, rom_after.size()), 0);
-      ASSERT_EQ(std::memcmp(gpu_after.data(), gpu_local_ram, gpu_after.size()), 0);
-      written += std::memcmp(ram_after.data(), ram_image.data(), ram_size) != 0;
-      stopped += !specialised_messages.empty();
+      const outcome result = compare_with_generic(loop);
+      if (HasFailure()) return;
+      written += result.wrote;
+      stopped += !result.messages.empty();
     }
     // The commands reach both outcomes often.
     EXPECT_GT(written, iterations / 4);
@@ -198,5 +218,66 @@ TEST_F(Differential, GouraudFill) { differential(blit_gouraud_fill, 1, 500); }
 TEST_F(Differential, Copy) { differential(blit_copy, 2, 500); }
 TEST_F(Differential, ScaledCopy) { differential(blit_copy_scaled, 3, 500); }
 TEST_F(Differential, PatternFill) { differential(blit_pattern_fill, 4, 500); }
+
+// Lines that run past the end of a host copy or out of the blitter's reach,
+// lines whose X wraps and lines clipped part of the way, in phrase and in
+// pixel mode: the fill and the copy leave a line's block form exactly where
+// the generic loop's phrases or pixels would differ from it.
+TEST_F(Differential, LinesAtTheEdges) {
+  random_memory(5, 2);  // words of 0, 1, 0x100 and 0x101: the data compare hits
+  const uint32_t w64 = pixel_size(16) | width_pow2(6);
+  struct format_case {
+    uint32_t a1, a2;
+  };
+  const format_case formats[] = {{w64 | xphrase, w64 | xphrase},
+                                 {w64 | xinc, w64 | xinc},
+                                 {w64 | xinc, w64 | xphrase},
+                                 {w64 | xinc, w64 | xnone}};
+  // 64 bytes before the end of RAM, of the ROM window and of the GPU RAM;
+  // 0x1E0000 + X 0xFFF0 also lies 64 bytes before the end of RAM.
+  const uint32_t near_ends[] = {0x1FFFC0, 0x1FFFC1, 0x9FFFC0, 0xF0BFC6, 0x1E0000};
+  struct line_case {
+    uint16_t x;
+    uint16_t inner;
+    uint32_t clip;  // CLIPA1 with A1_CLIP = (20, 4), or 0
+  };
+  const line_case lines[] = {{0, 32, 0}, {0, 36, 0}, {2, 33, 0}, {0xFFF0, 32, 0}, {0, 32, CLIPA1}, {2, 16, CLIPA1}};
+  const uint32_t commands[] = {PATDSEL,
+                               PATDSEL | DSTA2,
+                               PATDSEL | GOURD,
+                               SRCEN | lfu(LFU_S),
+                               SRCEN | DSTA2 | lfu(LFU_S),
+                               SRCEN | SRCSHADE | lfu(LFU_S),
+                               SRCEN | DCOMPEN | lfu(LFU_S),
+                               SRCEN | lfu(LFU_ZERO)};
+  for (const format_case& format : formats) {
+    for (const uint32_t edge : near_ends) {
+      for (const line_case& line : lines) {
+        for (const uint32_t cmd : commands) {
+          for (const bool edge_is_destination : {true, false}) {
+            if (!edge_is_destination && !(cmd & SRCEN)) continue;
+            SCOPED_TRACE(testing::Message() << std::hex << "flags " << format.a1 << " " << format.a2 << " edge "
+                                            << edge << " x " << line.x << " cmd " << (cmd | line.clip)
+                                            << (edge_is_destination ? " destination" : " source"));
+            blitter_struct = blitter_record{};
+            const bool a1_at_edge = edge_is_destination == !(cmd & DSTA2);
+            destination_a1(a1_at_edge ? edge : 0x10000, format.a1, line.x);
+            pointer_a2(a1_at_edge ? 0x10100 : edge, format.a2, line.x);
+            r().A1_CLIP = {20, 4};
+            r().B_IINC = 0x30000;
+            r().B_I3 = 0xF00000;
+            count(line.inner, 2);
+            r().A1_STEP = {static_cast<uint16_t>(-line.inner), 1};
+            r().B_CMD = cmd | line.clip | UPDA1;
+            const blit_loop loop = cmd & SRCEN ? blit_copy : cmd & GOURD ? blit_gouraud_fill : blit_pattern_fill;
+            ASSERT_EQ(blitter_choose_loop(), loop);
+            compare_with_generic(loop);
+            if (HasFailure()) return;
+          }
+        }
+      }
+    }
+  }
+}
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "platform/second_arm_image.h"
 #include "risc/gpu_copy_program.h"
 #include "risc/risc.h"
-#include "risc/risc_assembler.h"
+#include "risc_assembler.h"
 
 namespace {
 
@@ -162,9 +162,9 @@ TEST_F(EndToEndTest, FailedEepromSaveIsReported) {
   testing::internal::CaptureStdout();
   const int status = vlx_main();
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("Saving EEPROM state...\n"
-                     "Couldn't save EEPROM state to Vellicor.eeprom!\n"
+                     "Couldn't save EEPROM state to Vellicor.eeprom! (Is a directory)\n"
                      "Turning off second ARM...\n"
                      "VLX exiting...\n"),
             std::string::npos);

@@ -2,8 +2,11 @@
 
 #include <ostream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -222,27 +225,43 @@ TEST_F(EepromFileTest, SaveCreatesFileWithUsualMode) {
 }
 
 // Each output step in turn fails.
-std::size_t short_write(const void* data, std::size_t size, std::size_t count, std::FILE* file) {
-  return std::fwrite(data, size, count / 2, file);
+ssize_t short_write(int fd, const void* data, std::size_t size) { return ::write(fd, data, size / 2) > 0 ? 0 : -1; }
+int failing_sync(int) {
+  errno = EIO;
+  return -1;
 }
-int failing_flush(std::FILE*) { return EOF; }
-int failing_sync(int) { return -1; }
-int failing_close(std::FILE* file) {
-  std::fclose(file);
-  return EOF;
+int failing_close(int fd) {
+  ::close(fd);
+  errno = EIO;
+  return -1;
 }
-int failing_rename(const char*, const char*) { return -1; }
+int failing_rename(const char*, const char*) {
+  errno = EXDEV;
+  return -1;
+}
 
-class EepromSaveFailure : public EepromFileTest, public ::testing::WithParamInterface<const char*> {
+struct SaveFailureCase {
+  const char* step;
+  const char* reason;
+};
+std::ostream& operator<<(std::ostream& out, const SaveFailureCase& c) { return out << c.step; }
+
+class EepromSaveFailure : public EepromFileTest, public ::testing::WithParamInterface<SaveFailureCase> {
  protected:
-  static eeprom_save_io io_for(const std::string& name) {
-    eeprom_save_io io = eeprom_default_io;
-    if (name == "write") io.write = short_write;
-    if (name == "flush") io.flush = failing_flush;
-    if (name == "sync") io.sync = failing_sync;
-    if (name == "close") io.close = failing_close;
-    if (name == "rename") io.rename = failing_rename;
-    return io;
+  void SetUp() override {
+    EepromFileTest::SetUp();
+    const std::string step = GetParam().step;
+    if (step == "write") eeprom_io.write = short_write;
+    if (step == "sync") eeprom_io.sync = failing_sync;
+    if (step == "close") eeprom_io.close = failing_close;
+    if (step == "rename") eeprom_io.rename = failing_rename;
+  }
+  // The save's result and its reason.
+  void expect_failure(const std::string& file_name, const char* reason) {
+    const char* failure = nullptr;
+    EXPECT_EQ(save_eeprom(file_name.c_str(), status, &failure), 0);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_STREQ(failure, reason);
   }
 };
 
@@ -251,33 +270,171 @@ TEST_P(EepromSaveFailure, KeepsTheOldFile) {
   for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<uint8_t>(0xFF - i);
   jerry_test::write_file(file(), old);
   cart().data[0] = 0x1234;
-  eeprom_io = io_for(GetParam());
-  EXPECT_EQ(save_eeprom(file().c_str(), status), 0);
+  expect_failure(file(), GetParam().reason);
   EXPECT_EQ(jerry_test::read_file(file()), old);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"Vellicor.eeprom"});
 }
 
 TEST_P(EepromSaveFailure, LeavesNothingWhenThereWasNoFile) {
-  eeprom_io = io_for(GetParam());
-  EXPECT_EQ(save_eeprom(file().c_str(), status), 0);
+  expect_failure(file(), GetParam().reason);
   EXPECT_TRUE(folder.entries().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, EepromSaveFailure, ::testing::Values("write", "flush", "sync", "close", "rename"));
+INSTANTIATE_TEST_SUITE_P(Steps, EepromSaveFailure,
+                         ::testing::Values(SaveFailureCase{"write", "Input/output error"},
+                                           SaveFailureCase{"sync", "Input/output error"},
+                                           SaveFailureCase{"close", "Input/output error"},
+                                           SaveFailureCase{"rename", "Invalid cross-device link"}),
+                         [](const auto& info) { return std::string(info.param.step); });
 
 TEST_F(EepromFileTest, UnreadableFileIsNotOverwritten) {
   // A folder in the file's place opens but cannot be read.
   ASSERT_EQ(::mkdir(file().c_str(), 0755), 0);
   EXPECT_EQ(load_eeprom(file().c_str(), &status), 0);
-  EXPECT_EQ(save_eeprom(file().c_str(), status), 0);
+  const char* failure = nullptr;
+  EXPECT_EQ(save_eeprom(file().c_str(), status, &failure), 0);
+  EXPECT_STREQ(failure, "Is a directory");
   struct stat st {};
   ASSERT_EQ(::stat(file().c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"Vellicor.eeprom"});
 }
 
+TEST_F(EepromFileTest, UnreadableRegularFileIsNotOverwritten) {
+  jerry_test::write_file(file(), std::vector<uint8_t>(128, 0x55));
+  status.unreadable_file = file();
+  const char* failure = nullptr;
+  EXPECT_EQ(save_eeprom(file().c_str(), status, &failure), 0);
+  EXPECT_STREQ(failure, "it could not be read at start-up");
+  EXPECT_EQ(jerry_test::read_file(file()), std::vector<uint8_t>(128, 0x55));
+}
+
 TEST_F(EepromFileTest, MissingFolderFails) {
-  EXPECT_EQ(save_eeprom(folder.path("no/such/Vellicor.eeprom").c_str(), status), 0);
+  const char* failure = nullptr;
+  EXPECT_EQ(save_eeprom(folder.path("no/such/Vellicor.eeprom").c_str(), status, &failure), 0);
+  EXPECT_STREQ(failure, "No such file or directory");
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What the save makes of each kind of target: written (through links), or
+// refused with the reason and left as it was.
+TEST_F(EepromFileTest, SaveTargets) {
+  enum class kind { regular, link_to_regular, link_to_device, device, fifo, directory, dangling_link, link_loop };
+  struct target_case {
+    const char* name;
+    kind what;
+    const char* reason;  // nullptr: written
+  };
+  const target_case cases[] = {
+      {"regular file", kind::regular, nullptr},
+      {"link to a regular file", kind::link_to_regular, nullptr},
+      {"link to a character device", kind::link_to_device, "not a regular file"},
+      {"character device", kind::device, "not a regular file"},
+      {"link to a named pipe", kind::fifo, "not a regular file"},
+      {"directory", kind::directory, "Is a directory"},
+      {"dangling link", kind::dangling_link, "No such file or directory"},
+      {"link loop", kind::link_loop, "Too many levels of symbolic links"},
+  };
+  for (const target_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jerry_test::TempFolder place;
+    const std::string save = place.path("Vellicor.eeprom");
+    const std::string other = place.path("other");
+    bool made = true;
+    switch (c.what) {
+      case kind::regular:
+        jerry_test::write_file(save, std::vector<uint8_t>(128, 0));
+        break;
+      case kind::link_to_regular:
+        jerry_test::write_file(other, std::vector<uint8_t>(128, 0));
+        made = ::symlink("other", save.c_str()) == 0;
+        break;
+      case kind::link_to_device:
+      case kind::device:
+        // A private node of the null device, made only here; never a
+        // system one. Needs root (and a system that allows it).
+        if (::mknod((c.what == kind::device ? save : other).c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+          std::printf("[ skipped  ] %s: cannot make a device node here\n", c.name);
+          continue;
+        }
+        if (c.what == kind::link_to_device) made = ::symlink(other.c_str(), save.c_str()) == 0;
+        break;
+      case kind::fifo:
+        made = ::mkfifo(other.c_str(), 0600) == 0 && ::symlink("other", save.c_str()) == 0;
+        break;
+      case kind::directory:
+        made = ::mkdir(save.c_str(), 0755) == 0;
+        break;
+      case kind::dangling_link:
+        made = ::symlink("other", save.c_str()) == 0;
+        break;
+      case kind::link_loop:
+        made = ::symlink("other", save.c_str()) == 0 && ::symlink("Vellicor.eeprom", other.c_str()) == 0;
+        break;
+    }
+    ASSERT_TRUE(made);
+    struct stat before {};
+    ASSERT_EQ(::lstat(save.c_str(), &before), 0);
+    const bool through_link = S_ISLNK(before.st_mode);
+    struct stat target_before {};
+    const bool target_there = ::stat(save.c_str(), &target_before) == 0;
+    const std::vector<std::string> entries_before = sorted(place.entries());
+
+    cart().data[0] = 0xA1B2;
+    const char* failure = nullptr;
+    const int result = save_eeprom(save.c_str(), status, &failure);
+    if (c.reason == nullptr) {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(failure, nullptr);
+      const auto bytes = jerry_test::read_file(through_link ? other : save);
+      ASSERT_EQ(bytes.size(), 128u);
+      EXPECT_EQ(bytes[0], 0xB2);
+      EXPECT_EQ(bytes[1], 0xA1);
+    } else {
+      EXPECT_EQ(result, 0);
+      ASSERT_NE(failure, nullptr);
+      EXPECT_STREQ(failure, c.reason);
+      if (target_there) {
+        // The node itself is untouched: same kind, same inode.
+        struct stat target_after {};
+        ASSERT_EQ(::stat(save.c_str(), &target_after), 0);
+        EXPECT_EQ(target_after.st_mode, target_before.st_mode);
+        EXPECT_EQ(target_after.st_ino, target_before.st_ino);
+      }
+    }
+    // The link stays a link, and nothing else appears or goes.
+    struct stat after {};
+    ASSERT_EQ(::lstat(save.c_str(), &after), 0);
+    EXPECT_EQ(S_ISLNK(after.st_mode), through_link);
+    EXPECT_EQ(sorted(place.entries()), entries_before);
+  }
+}
+
+TEST_F(EepromFileTest, SuccessfulSaveRemovesStaleTempFiles) {
+  // What cut-short saves leave behind, and neighbours that only look alike.
+  for (const char* name : {"Vellicor.eeprom.a1B2c3", "Vellicor.eeprom.ZZZZZZ"}) {
+    jerry_test::write_file(folder.path(name), std::vector<uint8_t>(128, 1));
+  }
+  jerry_test::write_file(folder.path("Vellicor.eeprom.1234567"), std::vector<uint8_t>(128, 1));
+  jerry_test::write_file(folder.path("Vellicor.eeprom.a-b_c."), std::vector<uint8_t>(128, 1));
+  jerry_test::write_file(folder.path("Vellicor.eeprom.BIGGER"), std::vector<uint8_t>(4096, 1));
+  jerry_test::write_file(folder.path("Other.eeprom.abcdef"), std::vector<uint8_t>(128, 1));
+  ASSERT_EQ(::mkdir(folder.path("Vellicor.eeprom.folder").c_str(), 0755), 0);
+
+  // A failed save leaves them.
+  eeprom_io.rename = failing_rename;
+  EXPECT_EQ(save_eeprom(file().c_str(), status), 0);
+  EXPECT_EQ(folder.entries().size(), 7u);
+
+  eeprom_io = eeprom_default_io;
+  EXPECT_EQ(save_eeprom(file().c_str(), status), 1);
+  EXPECT_EQ(sorted(folder.entries()), (std::vector<std::string>{"Other.eeprom.abcdef", "Vellicor.eeprom",
+                                                         "Vellicor.eeprom.1234567", "Vellicor.eeprom.BIGGER",
+                                                         "Vellicor.eeprom.a-b_c.", "Vellicor.eeprom.folder"}));
 }
 
 TEST_F(EepromFileTest, SaveThroughLinkReplacesTarget) {

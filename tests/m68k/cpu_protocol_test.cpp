@@ -374,18 +374,47 @@ TEST_F(CpuProtocol, ShortBranchOutOfTheRegionGoesThroughCheckPc) {
   EXPECT_EQ(pc(), 0xFFF2u);
 }
 
+// Odd word and long accesses: the group-0 frame and the time to the vector.
+struct AddressErrorCase {
+  const char* name;
+  std::vector<uint16_t> words;  // at 0x1000
+  uint32_t fault_address;
+  uint32_t stacked_pc;
+  int32_t cycles;
+  uint16_t read;  // R/W bit of the status word
+  uint16_t sr;    // stacked: MOVE sets N and Z before its write faults
+};
+
 TEST_F(CpuProtocol, OddWordAccessTakesTheAddressError) {
-  put(0x1000, {0x3010});  // MOVE.W (A0),D0
-  start(0x1000);
-  ctx.a[0] = 0x2001;
-  EXPECT_EQ(run(0), 50);
-  EXPECT_EQ(pc(), 0x4000u + 3 * 16);
-  const uint32_t sp = ctx.a[7];
-  EXPECT_EQ(sp, 0x8000u - 14);
-  EXPECT_EQ(peek16(sp), (0x3010u & 0xFFE0) | 0x10 | 5);  // read, data, supervisor
-  EXPECT_EQ((peek16(sp + 2) << 16) | peek16(sp + 4), 0x2001u);
-  EXPECT_EQ(peek16(sp + 6), 0x3010u);
-  EXPECT_EQ(peek16(sp + 8), 0x2700u);
+  const std::vector<AddressErrorCase> cases = {
+      {"MOVE.W (A0),D0", {0x3010}, 0x2001, 0x1000, 50, 0x10, 0x2700},
+      // Only the first address word has left the prefetch queue.
+      {"MOVE.W (A1),($2001).L", {0x33D1, 0x0000, 0x2001}, 0x2001, 0x1002, 58, 0, 0x2704},
+      // No source read: the next opcode has been fetched too.
+      {"MOVE.W D1,($2001).L", {0x33C1, 0x0000, 0x2001}, 0x2001, 0x1004, 58, 0, 0x2708},
+      {"MOVE.L A1,($2003).L", {0x23C9, 0x0000, 0x2003}, 0x2003, 0x1004, 58, 0, 0x2700},
+      {"MOVE.W #$1234,($2001).L", {0x33FC, 0x1234, 0x0000, 0x2001}, 0x2001, 0x1006, 62, 0, 0x2700},
+      {"MOVE.L #$87654321,($2001).L", {0x23FC, 0x8765, 0x4321, 0x0000, 0x2001}, 0x2001, 0x1008, 66, 0, 0x2708},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t i = 0; i < c.words.size(); ++i) poke16(0x1000 + 2 * static_cast<uint32_t>(i), c.words[i]);
+    start(0x1000);
+    ctx.status_high = 0x27;
+    ctx.a[7] = 0x8000;
+    ctx.a[0] = 0x2001;
+    ctx.a[1] = 0x3000;
+    ctx.d[1] = 0x8000;
+    EXPECT_EQ(run(0), c.cycles);
+    EXPECT_EQ(pc(), 0x4000u + 3 * 16);
+    const uint32_t sp = ctx.a[7];
+    EXPECT_EQ(sp, 0x8000u - 14);
+    EXPECT_EQ(peek16(sp), (c.words[0] & 0xFFE0u) | c.read | 5);  // data, supervisor
+    EXPECT_EQ((peek16(sp + 2) << 16) | peek16(sp + 4), c.fault_address);
+    EXPECT_EQ(peek16(sp + 6), c.words[0]);
+    EXPECT_EQ(peek16(sp + 8), c.sr);
+    EXPECT_EQ((peek16(sp + 10) << 16) | peek16(sp + 12), c.stacked_pc);
+  }
 }
 
 // Opcodes that trap before running: the stacked pc is the opcode's address.

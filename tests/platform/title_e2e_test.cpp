@@ -1,9 +1,11 @@
 // End to end under a virtual X display: build/vlx opens its window with the
-// title picture; closing the window ends the run in order.
+// title picture; closing the window ends the run in order, also while the
+// emulation is stuck.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -176,55 +178,100 @@ std::string read_file(const fs::path& path) {
   return {std::istreambuf_iterator<char>(file), {}};
 }
 
-TEST(TitleScreenEndToEnd, WindowShowsTheTitleAndClosingEndsTheRun) {
-  if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-  virtual_display x;
-  ASSERT_TRUE(x.start());
-  Display* display = nullptr;
-  for (int i = 0; i < 200 && display == nullptr; ++i) {
-    display = XOpenDisplay(x.name.c_str());
-    if (display == nullptr) std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_NE(display, nullptr);
-  XSetErrorHandler(ignore_x_error);
+void press_key(Display* display, Window window, KeySym key) {
+  XEvent event{};
+  event.xkey.type = KeyPress;
+  event.xkey.display = display;
+  event.xkey.window = window;
+  event.xkey.root = DefaultRootWindow(display);
+  event.xkey.time = CurrentTime;
+  event.xkey.same_screen = True;
+  event.xkey.keycode = XKeysymToKeycode(display, key);
+  XSendEvent(display, window, True, KeyPressMask, &event);
+  XFlush(display);
+}
 
-  // A working folder with a cartridge that loops at its entry point.
-  const fs::path folder = fs::temp_directory_path() / ("vlx-e2e-" + std::to_string(getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+// The emulator under a private X server, in a working folder of its own
+// with the cartridge given.
+class WindowedRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(x.start());
+    for (int i = 0; i < 200 && display == nullptr; ++i) {
+      display = XOpenDisplay(x.name.c_str());
+      if (display == nullptr) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_NE(display, nullptr);
+    XSetErrorHandler(ignore_x_error);
+    folder = fs::temp_directory_path() / ("vlx-e2e-" + std::to_string(getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  void TearDown() override {
+    if (vlx > 0 && !status) {
+      kill(vlx, SIGKILL);
+      exit_status(vlx, true);
+    }
+    if (display != nullptr) XCloseDisplay(display);
+    if (!folder.empty()) fs::remove_all(folder);
+  }
+
+  void spawn_vlx(const std::string& cartridge) {
+    std::ofstream(folder / "Vellicor.jag", std::ios::binary) << cartridge;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, (folder / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (folder / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> environment = {"DISPLAY=" + x.name, "PATH=/usr/bin:/bin"};
+    vlx = spawn({VLX_EXECUTABLE}, environment, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  // Waits for the whole title picture in the window (or for an early end).
+  bool wait_for_title() {
+    bool title = false;
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (!title && !status && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(100ms);
+      status = exit_status(vlx, false);
+      if (window == 0) window = find_window(display, "VLX");
+      if (window != 0) title = shows_title(window_picture(display, window));
+    }
+    return title;
+  }
+  // Waits until the run has ended (a guard against a hang, not a measure).
+  void wait_for_end() {
+    const auto end_by = std::chrono::steady_clock::now() + 60s;
+    while (!status && std::chrono::steady_clock::now() < end_by) {
+      std::this_thread::sleep_for(1ms);
+      status = exit_status(vlx, false);
+    }
+  }
+  std::string output() const { return read_file(folder / "stdout.txt"); }
+  std::string errors() const { return read_file(folder / "stderr.txt"); }
+
+  virtual_display x;
+  Display* display = nullptr;
+  fs::path folder;
+  pid_t vlx = -1;
+  Window window = 0;
+  std::optional<int> status;
+};
+
+TEST_F(WindowedRun, WindowShowsTheTitleAndClosingEndsTheRun) {
   std::string cartridge(0x2002, '\0');
   cartridge[0x2000] = '\x60';
   cartridge[0x2001] = '\xFE';  // bra.s *
-  std::ofstream(folder / "Vellicor.jag", std::ios::binary) << cartridge;
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, (folder / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (folder / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> environment = {"DISPLAY=" + x.name, "PATH=/usr/bin:/bin"};
-  const pid_t vlx = spawn({VLX_EXECUTABLE}, environment, &actions);
-  posix_spawn_file_actions_destroy(&actions);
+  spawn_vlx(cartridge);
   ASSERT_GT(vlx, 0);
 
-  // Wait for the whole title picture (or for an early end).
-  std::optional<int> status;
-  Window window = 0;
-  bool title = false;
-  const auto give_up = std::chrono::steady_clock::now() + 60s;
-  while (!title && !status && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(100ms);
-    status = exit_status(vlx, false);
-    if (window == 0) window = find_window(display, "VLX");
-    if (window != 0) title = shows_title(window_picture(display, window));
-  }
-  const std::string output = read_file(folder / "stdout.txt");
-  if (status && output.find("VLX starting...") == std::string::npos) {
-    XCloseDisplay(display);
-    fs::remove_all(folder);
+  const bool title = wait_for_title();
+  if (status && output().find("VLX starting...") == std::string::npos) {
     GTEST_SKIP() << "the emulator's start-up sequence is not built yet (vlx_main is the placeholder)";
   }
-  ASSERT_TRUE(title) << output << read_file(folder / "stderr.txt");
+  ASSERT_TRUE(title) << output() << errors();
   const std::vector<uint32_t> shown = window_picture(display, window);
   std::vector<uint16_t> pixels;
   for (uint32_t p : shown) {
@@ -233,22 +280,47 @@ TEST(TitleScreenEndToEnd, WindowShowsTheTitleAndClosingEndsTheRun) {
   EXPECT_TRUE(handheld::write_png(test_output_path("title_window.png").c_str(), pixels.data(), 320, 240));
 
   close_window(display, window);
-  const auto end_by = std::chrono::steady_clock::now() + 60s;
-  while (!status && std::chrono::steady_clock::now() < end_by) {
-    std::this_thread::sleep_for(50ms);
+  wait_for_end();
+  ASSERT_TRUE(status) << "closing the window did not end the run";
+  EXPECT_EQ(*status, 0) << output() << errors();
+  EXPECT_NE(output().find("VLX exiting...\n"), std::string::npos) << output();
+  EXPECT_TRUE(fs::exists(folder / "Vellicor.eeprom"));
+}
+
+// A cartridge that writes its EEPROM and then keeps its first 68000 slice
+// from ever ending: closing the window still ends the run, with the save.
+TEST_F(WindowedRun, ClosingTheWindowWhileTheEmulationIsStuckEndsWithTheSave) {
+  spawn_vlx(read_file(VLX_STUCK_CARTRIDGE));
+  ASSERT_GT(vlx, 0);
+  ASSERT_TRUE(wait_for_title()) << output() << errors();
+  press_key(display, window, XK_Return);  // START
+  const auto give_up = std::chrono::steady_clock::now() + 60s;
+  while (output().find("Running interactive GP2X loop...") == std::string::npos && !status &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(10ms);
     status = exit_status(vlx, false);
   }
-  if (!status) {
-    kill(vlx, SIGKILL);
-    exit_status(vlx, true);
-  }
-  ASSERT_TRUE(status) << "closing the window did not end the run";
-  XCloseDisplay(display);
-  const std::string final_output = read_file(folder / "stdout.txt");
-  EXPECT_EQ(*status, 0) << final_output << read_file(folder / "stderr.txt");
-  EXPECT_NE(final_output.find("VLX exiting...\n"), std::string::npos) << final_output;
-  EXPECT_TRUE(fs::exists(folder / "Vellicor.eeprom"));
-  fs::remove_all(folder);
+  ASSERT_FALSE(status) << output() << errors();
+  // The EEPROM write takes the first microseconds of the first slice.
+  std::this_thread::sleep_for(200ms);
+
+  close_window(display, window);
+  const auto closed = std::chrono::steady_clock::now();
+  wait_for_end();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed);
+  ASSERT_TRUE(status) << "closing the window did not end the stuck run";
+  std::printf("[ measured ] window closed to exit: %lld ms\n", static_cast<long long>(took.count()));
+  EXPECT_EQ(*status, 0) << output() << errors();
+  EXPECT_NE(output().find("Running interactive GP2X loop...\n"
+                          "Saving EEPROM state...\n"
+                          "Turning off second ARM...\n"
+                          "VLX exiting...\n"),
+            std::string::npos)
+      << output();
+  const std::string saved = read_file(folder / "Vellicor.eeprom");
+  ASSERT_EQ(saved.size(), 128u);
+  EXPECT_EQ(static_cast<uint8_t>(saved[10]), 0xEFu);
+  EXPECT_EQ(static_cast<uint8_t>(saved[11]), 0xBEu);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The test assembler against the disassembler, and a GPU program that
+// The RISC assembler against the disassembler, and a GPU program that
 // copies a block of main RAM with LOAD and STORE, started through the GPU's
 // control registers on the bus.
 #include <cstring>
@@ -6,7 +6,8 @@
 #include <string>
 
 #include "risc/gpu_copy_program.h"
-#include "risc/risc_assembler.h"
+#include "risc/risc_load.h"
+#include "risc_assembler.h"
 #include "risc_fixture.h"
 
 namespace {

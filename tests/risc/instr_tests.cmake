@@ -10,7 +10,5 @@ vlx_add_test(risc_instr_tests
   memory_sweep_test.cpp
 )
 
-vlx_add_test(risc_program_tests
-  gpu_copy_test.cpp
-  risc_assembler.cpp
-)
+vlx_add_test(risc_program_tests gpu_copy_test.cpp)
+target_link_libraries(risc_program_tests PRIVATE risc_assembler)

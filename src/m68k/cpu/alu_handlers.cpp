@@ -463,28 +463,28 @@ void install_alu(Handler* t) {
   for (uint32_t rx = 0; rx < 8; ++rx) {
     for (uint32_t ry = 0; ry < 8; ++ry) {
       const uint32_t regs = (rx << 9) | ry;
-      t[0xD100 | regs] = &extended<1, false, false>;
-      t[0xD140 | regs] = &extended<2, false, false>;
-      t[0xD180 | regs] = &extended<4, false, false>;
-      t[0xD108 | regs] = &extended<1, false, true>;
-      t[0xD148 | regs] = &extended<2, false, true>;
-      t[0xD188 | regs] = &extended<4, false, true>;
-      t[0x9100 | regs] = &extended<1, true, false>;
-      t[0x9140 | regs] = &extended<2, true, false>;
-      t[0x9180 | regs] = &extended<4, true, false>;
-      t[0x9108 | regs] = &extended<1, true, true>;
-      t[0x9148 | regs] = &extended<2, true, true>;
-      t[0x9188 | regs] = &extended<4, true, true>;
-      t[0xC100 | regs] = &decimal<false, false>;
-      t[0xC108 | regs] = &decimal<false, true>;
-      t[0x8100 | regs] = &decimal<true, false>;
-      t[0x8108 | regs] = &decimal<true, true>;
-      t[0xB108 | regs] = &cmpm<1>;
-      t[0xB148 | regs] = &cmpm<2>;
-      t[0xB188 | regs] = &cmpm<4>;
-      t[0xC140 | regs] = &exg<0>;
-      t[0xC148 | regs] = &exg<1>;
-      t[0xC188 | regs] = &exg<2>;
+      t[0xD100 | regs] = entry<&extended<1, false, false>>;
+      t[0xD140 | regs] = entry<&extended<2, false, false>>;
+      t[0xD180 | regs] = entry<&extended<4, false, false>>;
+      t[0xD108 | regs] = entry<&extended<1, false, true>>;
+      t[0xD148 | regs] = entry<&extended<2, false, true>>;
+      t[0xD188 | regs] = entry<&extended<4, false, true>>;
+      t[0x9100 | regs] = entry<&extended<1, true, false>>;
+      t[0x9140 | regs] = entry<&extended<2, true, false>>;
+      t[0x9180 | regs] = entry<&extended<4, true, false>>;
+      t[0x9108 | regs] = entry<&extended<1, true, true>>;
+      t[0x9148 | regs] = entry<&extended<2, true, true>>;
+      t[0x9188 | regs] = entry<&extended<4, true, true>>;
+      t[0xC100 | regs] = entry<&decimal<false, false>>;
+      t[0xC108 | regs] = entry<&decimal<false, true>>;
+      t[0x8100 | regs] = entry<&decimal<true, false>>;
+      t[0x8108 | regs] = entry<&decimal<true, true>>;
+      t[0xB108 | regs] = entry<&cmpm<1>>;
+      t[0xB148 | regs] = entry<&cmpm<2>>;
+      t[0xB188 | regs] = entry<&cmpm<4>>;
+      t[0xC140 | regs] = entry<&exg<0>>;
+      t[0xC148 | regs] = entry<&exg<1>>;
+      t[0xC188 | regs] = entry<&exg<2>>;
     }
   }
 
@@ -518,9 +518,9 @@ void install_alu(Handler* t) {
     if (((op >> 6) & 7) == 6 && is_data(m)) t[op] = chk_table[m];
   }
   for (uint32_t ry = 0; ry < 8; ++ry) {
-    t[0x4880 | ry] = &ext<2>;
-    t[0x48C0 | ry] = &ext<4>;
-    t[0x4840 | ry] = &swap;
+    t[0x4880 | ry] = entry<&ext<2>>;
+    t[0x48C0 | ry] = entry<&ext<4>>;
+    t[0x4840 | ry] = entry<&swap>;
   }
 }
 

@@ -7,29 +7,26 @@ namespace m68k {
 
 enum AluOp : int { ALU_ADD, ALU_SUB, ALU_AND, ALU_OR, ALU_EOR, ALU_CMP };
 
-// The top bit of each value, as 0 or 1, without branches.
-template <int S>
-[[gnu::always_inline]] inline uint32_t top_bit(uint32_t v) {
-  return (v >> (size_bits<S> - 1)) & 1u;
-}
-
+// The carry and overflow tests compile to the host's own flag results.
 template <int S>
 [[gnu::always_inline]] inline uint32_t add_flags(Ctx* c, uint32_t s, uint32_t d, bool set_extend) {
-  const uint32_t r = (d + s) & size_mask<S>;
-  const uint32_t carry = top_bit<S>((s & d) | (~r & (s | d)));
-  const uint32_t overflow = top_bit<S>((s ^ r) & (d ^ r));
+  uint_of<S> r;
+  const bool carry = __builtin_add_overflow(static_cast<uint_of<S>>(d), static_cast<uint_of<S>>(s), &r);
+  int_of<S> signed_r;
+  const bool overflow = __builtin_add_overflow(static_cast<int_of<S>>(d), static_cast<int_of<S>>(s), &signed_r);
   c->flags = static_cast<uint8_t>(nz_flags<S>(r) | (carry << 1) | overflow);
-  if (set_extend) c->x_flag = carry << 29;
+  if (set_extend) c->x_flag = static_cast<uint32_t>(carry) << 29;
   return r;
 }
 
 template <int S>
 [[gnu::always_inline]] inline uint32_t sub_flags(Ctx* c, uint32_t s, uint32_t d, bool set_extend) {
-  const uint32_t r = (d - s) & size_mask<S>;
-  const uint32_t borrow = top_bit<S>((s & ~d) | (r & ~d) | (s & r));
-  const uint32_t overflow = top_bit<S>((s ^ d) & (r ^ d));
+  uint_of<S> r;
+  const bool borrow = __builtin_sub_overflow(static_cast<uint_of<S>>(d), static_cast<uint_of<S>>(s), &r);
+  int_of<S> signed_r;
+  const bool overflow = __builtin_sub_overflow(static_cast<int_of<S>>(d), static_cast<int_of<S>>(s), &signed_r);
   c->flags = static_cast<uint8_t>(nz_flags<S>(r) | (borrow << 1) | overflow);
-  if (set_extend) c->x_flag = borrow << 29;
+  if (set_extend) c->x_flag = static_cast<uint32_t>(borrow) << 29;
   return r;
 }
 

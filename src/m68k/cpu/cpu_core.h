@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "m68k/cpu/m68k_cpu.h"
@@ -30,6 +31,11 @@ inline constexpr uint8_t sr_supervisor = 0x20;  // in status_high
 template <int S> inline constexpr uint32_t size_mask = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
 template <int S> inline constexpr uint32_t size_msb = S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u;
 template <int S> inline constexpr int size_bits = S * 8;
+// The host integer types of an operand size.
+template <int S>
+using uint_of = std::conditional_t<S == 1, uint8_t, std::conditional_t<S == 2, uint16_t, uint32_t>>;
+template <int S>
+using int_of = std::make_signed_t<uint_of<S>>;
 
 template <int S>
 inline constexpr uint32_t sign_extend(uint32_t v) {
@@ -103,9 +109,8 @@ inline bool get_x(const Ctx* c) { return c->x_flag & x_bit; }
 
 template <int S>
 [[gnu::always_inline]] inline uint8_t nz_flags(uint32_t r) {
-  const uint32_t n = (r >> (size_bits<S> - 1)) & 1u;
-  const uint32_t z = (r & size_mask<S>) == 0;
-  return static_cast<uint8_t>((n << 3) | (z << 2));
+  const uint_of<S> v = static_cast<uint_of<S>>(r);
+  return v == 0 ? flag_z : static_cast<uint8_t>((v >> (size_bits<S> - 4)) & flag_n);
 }
 
 // Bit cc of cond_table[flags] is set when condition cc holds.
@@ -122,7 +127,12 @@ inline constexpr std::array<uint16_t, 16> make_cond_table() {
   return t;
 }
 inline constexpr std::array<uint16_t, 16> cond_table = make_cond_table();
-inline bool condition(const Ctx* c, int cc) { return (cond_table[c->flags & 15] >> cc) & 1; }
+template <int CC>
+inline bool condition(const Ctx* c) {
+  if constexpr (CC == 0) return true;        // T
+  else if constexpr (CC == 1) return false;  // F
+  else return (cond_table[c->flags & 15] >> CC) & 1;
+}
 
 // ---------------------------------------------------------------- program counter
 

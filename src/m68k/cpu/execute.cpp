@@ -7,23 +7,32 @@ Handler opcode_table[65536];
 
 namespace {
 
-// Trace on: the slow path of the loop. The trace exception follows the
-// instruction while the count lasts, else it stays pending for the next run.
-void traced_step(Ctx* c, uint32_t& op) {
-  op = next_word(c);
+inline uint32_t fetch_opcode(Ctx* c) {
+  const uint32_t op = next_word(c);
+  c->opcode = op;
+  return op;
+}
+
+// Trace on: the slow path of the loop, one instruction at a time. The trace
+// exception follows the instruction while the count lasts, else it stays
+// pending for the next run.
+void traced_step(Ctx* c) {
+  const uint32_t op = fetch_opcode(c);
+  c->single_step = 1;
   opcode_table[op](c, op);
+  c->single_step = 0;
   if (c->state_flags & m68k_state_stopped) return;
   c->state_flags |= m68k_state_trace_pending;
   if (c->cycles >= 0) trace_exception(c);
 }
 
-// op keeps the opcode for the address-error frame.
-inline void step(Ctx* c, uint32_t& op) {
+// One entry of the table; it may go on with the instructions that follow.
+inline void step(Ctx* c) {
   if (c->status_high & sr_trace) [[unlikely]] {
-    traced_step(c, op);
+    traced_step(c);
     return;
   }
-  op = next_word(c);
+  const uint32_t op = fetch_opcode(c);
   opcode_table[op](c, op);
 }
 
@@ -32,17 +41,17 @@ inline void step(Ctx* c, uint32_t& op) {
 void run(Ctx* c, bool first) {
   // A program counter set from outside, with bounds of another region.
   if (c->pc < c->fetch_start || c->pc >= c->fetch_limit) refill_fetch(c);
-  uint32_t op = 0;
   for (;;) {
     try {
       if (first) {
         first = false;
-        step(c, op);
+        step(c);
       }
-      while (c->cycles >= 0) step(c, op);
+      while (c->cycles >= 0) step(c);
       return;
     } catch (const AddressFault& f) {
-      c->ir = op;
+      c->single_step = 0;
+      c->ir = c->opcode;
       address_error(c, f);
     }
   }

@@ -16,8 +16,10 @@ inline void check_target(Ctx* c, uint32_t target, int32_t before_fault) {
   }
 }
 
+// Charges the instruction's time, then jumps (a tail call).
 inline void jump_checked(Ctx* c, uint32_t target, int32_t total = 10) {
   check_target(c, target, total - 8);
+  c->cycles -= total;
   jump_to(c, target);
 }
 
@@ -35,7 +37,7 @@ inline void branch_short(Ctx* c, uint32_t disp) {
 
 template <int CC>
 void bcc_short(Ctx* c, uint32_t op) {
-  if (condition(c, CC)) {
+  if (condition<CC>(c)) {
     branch_short(c, op & 0xFF);
     c->cycles -= 10;
   } else {
@@ -47,9 +49,8 @@ template <int CC>
 void bcc_word(Ctx* c, uint32_t) {
   const uint32_t base = pc_relative_base(c);
   const uint32_t disp = sign_extend<2>(next_word(c));
-  if (condition(c, CC)) {
+  if (condition<CC>(c)) {
     jump_checked(c, base + disp);
-    c->cycles -= 10;
   } else {
     c->cycles -= 12;
   }
@@ -69,31 +70,29 @@ void bsr_word(Ctx* c, uint32_t) {
   const uint32_t disp = sign_extend<2>(next_word(c));
   push_long(c, pc_address(c));
   jump_checked(c, base + disp);
-  c->cycles -= 10;
 }
 
 template <int CC>
 void dbcc(Ctx* c, uint32_t op) {
   const uint32_t base = pc_relative_base(c);
   const uint32_t disp = sign_extend<2>(next_word(c));
-  if (condition(c, CC)) {
+  if (condition<CC>(c)) {
     c->cycles -= 12;
     return;
   }
   const uint32_t r = op & 7;
   const uint32_t count = (c->d[r] - 1) & 0xFFFF;
   set_d<2>(c, r, count);
-  if (count != 0xFFFF) {
-    jump_checked(c, base + disp);
-    c->cycles -= 10;
-  } else {
+  if (count == 0xFFFF) {
     c->cycles -= 14;
+    return;
   }
+  jump_checked(c, base + disp);
 }
 
 template <int CC, int M>
 void scc(Ctx* c, uint32_t op) {
-  const bool t = condition(c, CC);
+  const bool t = condition<CC>(c);
   if constexpr (M == DN) {
     set_d<1>(c, op & 7, t ? 0xFF : 0);
     c->cycles -= t ? 6 : 4;
@@ -112,7 +111,6 @@ template <int M>
 void jmp(Ctx* c, uint32_t op) {
   const uint32_t target = ea_address<M, 4, false>(c, op & 7);
   jump_checked(c, target, jmp_time<M>);
-  c->cycles -= jmp_time<M>;
 }
 
 template <int M>
@@ -120,15 +118,14 @@ void jsr(Ctx* c, uint32_t op) {
   const uint32_t target = ea_address<M, 4, false>(c, op & 7);
   check_target(c, target, jmp_time<M> - 8);
   push_long(c, pc_address(c));
-  jump_to(c, target);
   c->cycles -= jmp_time<M>;
+  jump_to(c, target);
 }
 
 void rts(Ctx* c, uint32_t) {
   const uint32_t target = read_mem<4>(c, c->a[7]);
   c->a[7] += 4;
   jump_checked(c, target, 8);
-  c->cycles -= 8;
 }
 
 void rtr(Ctx* c, uint32_t) {
@@ -137,7 +134,6 @@ void rtr(Ctx* c, uint32_t) {
   c->a[7] += 6;
   set_ccr(c, ccr);
   jump_checked(c, target, 8);
-  c->cycles -= 8;
 }
 
 void rte(Ctx* c, uint32_t) {
@@ -147,7 +143,6 @@ void rte(Ctx* c, uint32_t) {
   c->a[7] += 6;
   set_sr(c, sr);
   jump_checked(c, target, 8);
-  c->cycles -= 8;
   check_interrupt(c);
 }
 
@@ -213,7 +208,7 @@ void install_flow(Handler* t) {
   for (uint32_t op = 0x6000; op < 0x7000; ++op) {
     const uint32_t cc = (op >> 8) & 15;
     const bool word = (op & 0xFF) == 0;
-    if (cc == 1) t[op] = word ? &bsr_word : &bsr_short;
+    if (cc == 1) t[op] = word ? entry<&bsr_word> : entry<&bsr_short>;
     else t[op] = word ? bcc_word_table[cc] : bcc_short_table[cc];
   }
   for (uint32_t cc = 0; cc < 16; ++cc) {
@@ -229,20 +224,20 @@ void install_flow(Handler* t) {
     t[0x4EC0 | low] = jmp_table[m];
     t[0x4E80 | low] = jsr_table[m];
   }
-  for (uint32_t v = 0; v < 16; ++v) t[0x4E40 | v] = &trap;
-  t[0x4E70] = &reset;
-  t[0x4E71] = &nop;
-  t[0x4E72] = &stop;
-  t[0x4E73] = &rte;
-  t[0x4E75] = &rts;
-  t[0x4E76] = &trapv;
-  t[0x4E77] = &rtr;
-  t[0x003C] = &ccr_immediate<CCR_OR>;
-  t[0x023C] = &ccr_immediate<CCR_AND>;
-  t[0x0A3C] = &ccr_immediate<CCR_EOR>;
-  t[0x007C] = &sr_immediate<CCR_OR>;
-  t[0x027C] = &sr_immediate<CCR_AND>;
-  t[0x0A7C] = &sr_immediate<CCR_EOR>;
+  for (uint32_t v = 0; v < 16; ++v) t[0x4E40 | v] = entry<&trap>;
+  t[0x4E70] = entry<&reset>;
+  t[0x4E71] = entry<&nop>;
+  t[0x4E72] = entry<&stop>;
+  t[0x4E73] = entry<&rte>;
+  t[0x4E75] = entry<&rts>;
+  t[0x4E76] = entry<&trapv>;
+  t[0x4E77] = entry<&rtr>;
+  t[0x003C] = entry<&ccr_immediate<CCR_OR>>;
+  t[0x023C] = entry<&ccr_immediate<CCR_AND>>;
+  t[0x0A3C] = entry<&ccr_immediate<CCR_EOR>>;
+  t[0x007C] = entry<&sr_immediate<CCR_OR>>;
+  t[0x027C] = entry<&sr_immediate<CCR_AND>>;
+  t[0x0A7C] = entry<&sr_immediate<CCR_EOR>>;
 }
 
 }  // namespace m68k

@@ -10,7 +10,7 @@ struct m68k_cpu_context {
   uint32_t a[8];             // A0-A7; A7 is the active stack pointer
   uintptr_t pc;              // host address of the next instruction word
   uint8_t status_high;       // SR bits 15-8: T (bit 7), S (bit 5), mask (bits 2-0)
-  uint8_t spare;
+  uint8_t single_step;       // the interpreter's own: not 0 while it runs one instruction only
   uint8_t flags;             // N bit 3, Z bit 2, C bit 1, V bit 0
   uint8_t irq;               // pending interrupt level, 0 none
   uint32_t other_sp;         // stack pointer of the inactive mode
@@ -45,7 +45,7 @@ struct m68k_cpu_context {
   uintptr_t fetch_start;
   uintptr_t fetch_limit;
   uint32_t ir;               // opcode of the last address error
-  uint32_t run_spare;
+  uint32_t opcode;           // opcode of the instruction running
 };
 
 inline constexpr int32_t m68k_state_stopped = 1;

@@ -36,12 +36,15 @@ void move(Ctx* c, uint32_t op) {
       }
       c->a[rd] = a + an_step<S>(rd);
     } else if constexpr (Md == ABSL) {
-      // The low address word is still in the prefetch queue when the write faults.
+      // When the write faults, the low address word is still in the prefetch
+      // queue; after a source with no bus read the next opcode has been
+      // fetched as well.
       a = ea_address<ABSL, S, false>(c, rd);
       if (S > 1 && (a & 1)) [[unlikely]] {
+        constexpr bool prefetched = Ms == DN || Ms == AN || Ms == IMM;
         c->flags = nz_flags<S>(v);
-        c->cycles -= 4;
-        raise_address_error_at(a, 0, pc_address(c) - 4);
+        c->cycles -= prefetched ? 8 : 4;
+        raise_address_error_at(a, 0, pc_address(c) - (prefetched ? 2 : 4));
       }
       c->cycles -= 8;
     } else {
@@ -224,7 +227,7 @@ void install_move(Handler* t) {
     }
   }
   for (uint32_t op = 0x7000; op < 0x8000; ++op)
-    if (!(op & 0x100)) t[op] = &moveq;
+    if (!(op & 0x100)) t[op] = entry<&moveq>;
 
   for (uint32_t low = 0; low < 0x40; ++low) {
     const int m = mode_of((low >> 3) & 7, low & 7);
@@ -250,15 +253,15 @@ void install_move(Handler* t) {
   for (uint32_t r = 0; r < 8; ++r) {
     for (uint32_t rx = 0; rx < 8; ++rx) {
       const uint32_t base = 0x0108 | (rx << 9) | r;
-      t[base] = &movep<2, false>;
-      t[base | 0x40] = &movep<4, false>;
-      t[base | 0x80] = &movep<2, true>;
-      t[base | 0xC0] = &movep<4, true>;
+      t[base] = entry<&movep<2, false>>;
+      t[base | 0x40] = entry<&movep<4, false>>;
+      t[base | 0x80] = entry<&movep<2, true>>;
+      t[base | 0xC0] = entry<&movep<4, true>>;
     }
-    t[0x4E50 | r] = &link;
-    t[0x4E58 | r] = &unlk;
-    t[0x4E60 | r] = &move_usp<true>;
-    t[0x4E68 | r] = &move_usp<false>;
+    t[0x4E50 | r] = entry<&link>;
+    t[0x4E58 | r] = entry<&unlk>;
+    t[0x4E60 | r] = entry<&move_usp<true>>;
+    t[0x4E68 | r] = entry<&move_usp<false>>;
   }
 }
 

@@ -1,18 +1,49 @@
-// Compile-time generation of handler arrays indexed by addressing mode.
+// Compile-time generation of the opcode table's entries.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <utility>
 
 #include "m68k/cpu/cpu_core.h"
 
 namespace m68k {
 
-// {f.template operator()<0>(), ..., f.template operator()<N-1>()}
+// The halfword holding status_high and single_step: a set bit here (trace,
+// or a single step) makes the table entries return to the run loop.
+inline uint16_t loop_wanted(const Ctx* c) {
+  static_assert(offsetof(Ctx, single_step) == offsetof(Ctx, status_high) + 1);
+  uint16_t both;
+  std::memcpy(&both, &c->status_high, 2);
+  return both & static_cast<uint16_t>(0xFF00u | sr_trace);
+}
+
+// An opcode table entry: handler H, then, while the count lasts and nothing
+// needs the run loop (trace, a single step, the end of the fetch region), the
+// next instruction's entry as a tail call, so that the run loop is passed
+// once per run of instructions rather than once per instruction. A stopping
+// instruction leaves the count negative.
+template <Handler H>
+void chained(Ctx* c, uint32_t op) {
+  H(c, op);
+  if (c->cycles < 0 || loop_wanted(c) || c->pc >= c->fetch_limit) [[unlikely]]
+    return;
+  uint16_t word;
+  std::memcpy(&word, reinterpret_cast<const void*>(c->pc), 2);
+  c->pc += 2;
+  const uint32_t next = word;
+  c->opcode = next;
+  return opcode_table[next](c, next);
+}
+
+template <Handler H>
+inline constexpr Handler entry = &chained<H>;
+
+// {entry<f.template operator()<0>()>, ..., entry<f.template operator()<N-1>()>}
 template <int N, typename F>
-constexpr std::array<Handler, N> handler_array(F f) {
-  return [&]<int... I>(std::integer_sequence<int, I...>) {
-    return std::array<Handler, N>{f.template operator()<I>()...};
+constexpr std::array<Handler, N> handler_array(F) {
+  return []<int... I>(std::integer_sequence<int, I...>) {
+    return std::array<Handler, N>{entry<F{}.template operator()<I>()>...};
   }(std::make_integer_sequence<int, N>{});
 }
 

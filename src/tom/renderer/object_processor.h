@@ -35,7 +35,7 @@ inline constexpr uint32_t ram_bytes = 0x200000;
 inline constexpr uint32_t ram_word_mask = ram_bytes - 2;
 inline constexpr std::size_t line_buffer_entries = 1024;
 inline constexpr int32_t max_line_width = 376;
-inline constexpr std::size_t output_first_entry = 28;
+inline constexpr std::size_t output_first_entry = 28;  // even: output pairs stay aligned
 inline constexpr std::size_t output_width = 320;
 inline constexpr int32_t first_output_line = -11;
 inline constexpr uint32_t max_half_lines = 520;
@@ -58,6 +58,8 @@ struct plain_access {
   static void store(T* p, T v) {
     std::memcpy(p, &v, sizeof v);
   }
+  // n words between buffers that do not overlap.
+  static void copy_words(uint16_t* dst, const uint16_t* src, std::size_t n) { std::memcpy(dst, src, 2 * n); }
 };
 
 // Memory that another thread changes meanwhile: relaxed atomic accesses,
@@ -99,8 +101,7 @@ class renderer {
     out_line_ = first_output_line;
     for (vcnt_ = start; vcnt_ < end; vcnt_ += 2, ++out_line_) {
       if (load(rec_->VMODE) & 0x80) {
-        const uint16_t bg = load(rec_->background_colour);
-        std::fill_n(line_.begin(), std::max<int32_t>(width_, 0), bg);
+        fill_line(width_, load(rec_->background_colour));
       }
       if (!walk_line(olp)) return;
     }
@@ -118,8 +119,60 @@ class renderer {
   uint16_t ram_word(uint32_t address) const { return Env::load(ram_word_ptr(address)); }
   void set_ram_word(uint32_t address, uint32_t v) const { Env::store(ram_word_ptr(address), static_cast<uint16_t>(v)); }
 
+  // Host pointer to `count` RAM words from `address` on, or null when they
+  // would run past the end of RAM (where the reads wrap to its start).
+  const uint16_t* ram_span(uint32_t address, uint32_t count) const {
+    const uint32_t a = address & ram_word_mask;
+    return ram_bytes - a >= 2 * count ? reinterpret_cast<const uint16_t*>(ram_ + a) : nullptr;
+  }
+
+  static constexpr bool has_copy_words = requires(uint16_t* d, const uint16_t* s) { Env::copy_words(d, s, 1); };
+
+  static bool aligned4(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 3) == 0; }
+
+  // A pair of words read or written as one 32-bit access: the words keep
+  // their order in memory whatever the host's byte order.
+  static uint32_t load_pair(const uint16_t* p) { return Env::load(reinterpret_cast<const uint32_t*>(p)); }
+  static void store_pair(uint16_t* p, uint32_t pair) { Env::store(reinterpret_cast<uint32_t*>(p), pair); }
+  static uint32_t local_pair(const uint16_t* p) {
+    uint32_t pair;
+    __builtin_memcpy(&pair, __builtin_assume_aligned(p, 4), sizeof pair);
+    return pair;
+  }
+  static void set_local_pair(uint16_t* p, uint32_t pair) {
+    __builtin_memcpy(__builtin_assume_aligned(p, 4), &pair, sizeof pair);
+  }
+
+  // Words `first` to `end` (both even) of the object at `address`.
   void read_words(op_object& o, uint32_t address, std::size_t first, std::size_t end) const {
+    const uint32_t at = address + 2 * static_cast<uint32_t>(first);
+    const uint16_t* p = ram_span(at, static_cast<uint32_t>(end - first));
+    if (p != nullptr && aligned4(p)) {
+      for (std::size_t i = first; i < end; i += 2, p += 2) set_local_pair(&o.w[i], load_pair(p));
+      return;
+    }
     for (std::size_t i = first; i < end; ++i) o.w[i] = ram_word(address + 2 * static_cast<uint32_t>(i));
+  }
+
+  // The first n entries of the line buffer (none when n <= 0).
+  void fill_line(int32_t n, uint16_t v) {
+    const uint32_t pair = v | uint32_t{v} << 16;
+    uint16_t* d = line_.data();
+    for (; n >= 2; n -= 2, d += 2) set_local_pair(d, pair);
+    if (n > 0) *d = v;
+  }
+
+  // n RAM words into the line buffer, in pairs where both sides allow.
+  static void copy_in(uint16_t* dst, const uint16_t* src, int32_t n) {
+    if constexpr (has_copy_words) return Env::copy_words(dst, src, static_cast<std::size_t>(n));
+    if (((reinterpret_cast<uintptr_t>(dst) ^ reinterpret_cast<uintptr_t>(src)) & 2) == 0) {
+      if (n > 0 && !aligned4(src)) {
+        *dst++ = Env::load(src++);
+        --n;
+      }
+      for (; n >= 2; n -= 2, dst += 2, src += 2) set_local_pair(dst, load_pair(src));
+    }
+    for (; n > 0; --n) *dst++ = Env::load(src++);
   }
 
   // Composes the current line; false when the picture ends.
@@ -205,11 +258,35 @@ class renderer {
     return true;
   }
 
+  // n pixels of b bits from consecutive RAM words, the first at bit s of
+  // the first word (counted from the top), through the palette at clut.
+  template <uint32_t b, bool trans>
+  [[gnu::noinline]] static void indexed_run(uint16_t* dst, const uint16_t* src, uint32_t s, int32_t n,
+                                            const uint16_t* clut) {
+    constexpr int32_t per_word = 16 / b;
+    auto put = [clut](uint16_t* d, uint32_t word, int32_t k) {
+      const uint32_t p = (word >> (16 - b * static_cast<uint32_t>(k + 1))) & ((1u << b) - 1);
+      if (!trans || p != 0) *d = Env::load(clut + p);
+    };
+    if (s != 0) {
+      const uint32_t word = Env::load(src++);
+      for (int32_t k = static_cast<int32_t>(s / b); k < per_word && n > 0; ++k, --n) put(dst++, word, k);
+    }
+    for (; n >= per_word; n -= per_word, dst += per_word) {
+      const uint32_t word = Env::load(src++);
+      for (int32_t k = 0; k < per_word; ++k) put(dst + k, word, k);
+    }
+    if (n > 0) {
+      const uint32_t word = Env::load(src);
+      for (int32_t k = 0; k < n; ++k) put(dst + k, word, k);
+    }
+  }
+
   // 1- to 8-bit pixels through the palette, most significant bits first.
   // Only the pixels that land inside the line width are visited; the bit
   // position of the first of them is computed directly.
   template <uint32_t b>
-  void indexed(const op_object& o, uint32_t src) {
+  [[gnu::noinline]] void indexed(const op_object& o, uint32_t src) {
     constexpr uint32_t mask = (1u << b) - 1;
     const uint32_t base = (o.index() * 2) & ~mask;
     const int32_t count = static_cast<int32_t>(o.iwidth() * (64 / b));
@@ -223,6 +300,15 @@ class renderer {
     uint32_t bit = static_cast<uint32_t>(first) * b;
     uint32_t w = src + (bit / 16) * step;
     uint32_t s = bit % 16;
+    if (step == 2 && !rmw) {
+      const uint32_t words = (s + static_cast<uint32_t>(last - first) * b + 15) / 16;
+      if (const uint16_t* p = ram_span(w, words)) {
+        uint16_t* dst = line_.data() + x0 + first;
+        const uint16_t* clut = rec_->clut + base;
+        return trans ? indexed_run<b, true>(dst, p, s, last - first, clut)
+                     : indexed_run<b, false>(dst, p, s, last - first, clut);
+      }
+    }
     for (int32_t i = first; i < last; ++i) {
       const uint32_t p = (ram_word(w) >> (16 - b - s)) & mask;
       if (p != 0 || !trans) {
@@ -243,7 +329,7 @@ class renderer {
     }
   }
 
-  void direct(const op_object& o, uint32_t p) {
+  [[gnu::noinline]] void direct(const op_object& o, uint32_t p) {
     int32_t count = static_cast<int32_t>(o.iwidth() * 4);
     int32_t x0 = o.x();
     if (x0 < 0) {
@@ -254,6 +340,18 @@ class renderer {
     if (x0 + count > width_) count = width_ - x0;
     const uint32_t step = o.pitch() * 2;
     const bool trans = o.trans();
+    if (count <= 0) return;
+    uint16_t* dst = line_.data() + x0;
+    if (step == 2) {
+      if (const uint16_t* src = ram_span(p, static_cast<uint32_t>(count))) {
+        if (!trans) return copy_in(dst, src, count);
+        for (int32_t i = 0; i < count; ++i) {
+          const uint16_t v = Env::load(src + i);
+          if (v != 0) dst[i] = v;
+        }
+        return;
+      }
+    }
     for (int32_t i = 0; i < count; ++i, p += step) {
       const uint16_t v = ram_word(p);
       if (!(trans && v == 0)) line_[static_cast<std::size_t>(x0 + i)] = v;
@@ -294,7 +392,16 @@ class renderer {
   // Pixel k comes from data + 2 * floor(k * step / 256) and goes to
   // x0 + k (x0 - k mirrored); only the k that land inside the line width
   // are visited.
-  void scaled_pixels(const op_object& o, uint32_t data) {
+  template <bool trans>
+  [[gnu::noinline]] static void scaled_run(uint16_t* dst, int32_t dx, const uint16_t* src, uint32_t position,
+                                           uint32_t step, int32_t n) {
+    for (; n > 0; --n, dst += dx, position += step) {
+      const uint16_t v = Env::load(src + (position >> 8));
+      if (!(trans && v == 0)) *dst = v;
+    }
+  }
+
+  [[gnu::noinline]] void scaled_pixels(const op_object& o, uint32_t data) {
     const uint32_t hscale = o.hscale();
     if (hscale == 0) return;
     const int32_t count = static_cast<int32_t>(((hscale * o.iwidth()) >> 5) * 4);
@@ -304,10 +411,18 @@ class renderer {
     const int32_t first = flip ? std::max<int32_t>(0, x0 - width_ + 1) : std::max<int32_t>(0, -x0);
     const int32_t last = std::min(count, flip ? x0 + 1 : width_ - x0);
     const bool trans = o.trans();
-    for (int32_t k = first; k < last; ++k) {
-      const uint16_t v = ram_word(data + 2 * ((static_cast<uint32_t>(k) * step) >> 8));
-      if (trans && v == 0) continue;
-      line_[static_cast<std::size_t>(flip ? x0 - k : x0 + k)] = v;
+    if (first >= last) return;
+    const int32_t dx = flip ? -1 : 1;
+    uint16_t* dst = line_.data() + x0 + first * dx;
+    uint32_t position = static_cast<uint32_t>(first) * step;
+    const uint32_t words = ((static_cast<uint32_t>(last - 1) * step) >> 8) + 1;
+    if (const uint16_t* src = ram_span(data, words)) {
+      return trans ? scaled_run<true>(dst, dx, src, position, step, last - first)
+                   : scaled_run<false>(dst, dx, src, position, step, last - first);
+    }
+    for (int32_t k = first; k < last; ++k, dst += dx, position += step) {
+      const uint16_t v = ram_word(data + 2 * (position >> 8));
+      if (!(trans && v == 0)) *dst = v;
     }
   }
 
@@ -316,7 +431,13 @@ class renderer {
     const uint32_t format = load(rec_->VMODE) & 6;
     const uint16_t* in = line_.data() + output_first_entry;
     if (format == 6) {
-      for (std::size_t i = 0; i < output_width; ++i) Env::store(out_ + i, in[i]);
+      if constexpr (has_copy_words) {
+        Env::copy_words(out_, in, output_width);
+      } else if (aligned4(out_)) {
+        for (std::size_t i = 0; i < output_width; i += 2) store_pair(out_ + i, local_pair(in + i));
+      } else {
+        for (std::size_t i = 0; i < output_width; ++i) Env::store(out_ + i, in[i]);
+      }
     } else if (format == 0) {
       for (std::size_t i = 0; i < output_width; ++i) Env::store(out_ + i, cry_to_rgb565(in[i]));
     } else {
@@ -333,7 +454,7 @@ class renderer {
   Env& env_;
   tom_struct* const rec_;
   uint8_t* const ram_;
-  std::array<uint16_t, line_buffer_entries> line_;
+  alignas(4) std::array<uint16_t, line_buffer_entries> line_;
   int32_t width_ = 0;
   uint32_t vcnt_ = 0;
   int32_t out_line_ = 0;

@@ -17,7 +17,7 @@ enum op_object_type : uint32_t {
 inline constexpr uint32_t op_ypos_always = 0x7FF;  // a BRANCH at this YPOS always links
 
 struct op_object {
-  std::array<uint16_t, 12> w{};
+  alignas(4) std::array<uint16_t, 12> w{};
 
   constexpr uint32_t word(std::size_t i) const { return w[i]; }
 

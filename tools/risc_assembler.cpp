@@ -1,12 +1,10 @@
-#include "risc/risc_assembler.h"
+#include "risc_assembler.h"
 
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <map>
 #include <optional>
-
-#include "core/memory.h"
 
 namespace {
 
@@ -211,12 +209,4 @@ risc_program risc_assemble(uint32_t origin, std::string_view source) {
   if (!first.error.empty()) return first;
   a.final_pass = true;
   return a.pass(origin, source);
-}
-
-void risc_load_program(uint32_t origin, const std::vector<uint16_t>& words) {
-  uint8_t* ram = origin >= 0xF1B000 ? dsp_local_ram : gpu_local_ram;
-  const uint32_t base = origin >= 0xF1B000 ? 0xF1B000 : 0xF03000;
-  const uint32_t size = origin >= 0xF1B000 ? dsp_local_ram_size : gpu_local_ram_size;
-  for (std::size_t i = 0; i < words.size(); ++i)
-    store_host_word(ram, (origin - base + static_cast<uint32_t>(i) * 2) & (size - 1), words[i]);
 }

@@ -1,6 +1,7 @@
-// A small two-pass assembler for GPU/DSP test programs. It reads the
-// instruction syntax that the RISC disassembler prints (one instruction per
-// line, "MOVEI  #00001000,R01", "LOAD   (R01),R03", "JR     NZ,F0300A"),
+// A small two-pass assembler for GPU/DSP programs, the tests' and the
+// cartridges'. It reads the instruction syntax that the RISC disassembler
+// prints (one instruction per line, "MOVEI  #00001000,R01",
+// "LOAD   (R01),R03", "JR     NZ,F0300A"),
 // plus "name:" labels, which may stand wherever an address or a MOVEI
 // immediate goes. ';' starts a comment.
 #pragma once
@@ -17,6 +18,3 @@ struct risc_program {
 
 // Assembles `source` to run at RISC address `origin` (GPU mnemonics).
 risc_program risc_assemble(uint32_t origin, std::string_view source);
-
-// Copies the words into local RAM at `origin` through the host image.
-void risc_load_program(uint32_t origin, const std::vector<uint16_t>& words);

@@ -1,0 +1,247 @@
+// The ends of a run from outside, each in a child process: the end signals,
+// a stuck emulation, a lost standard output. The child runs the emulator on
+// the synchronous handheld powered on here before the fork, so this process
+// sees the child's main RAM and registers while it runs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/vlx_main.h"
+#include "platform/handheld.h"
+#include "platform/platform.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+// Main RAM's place in the handheld's physical memory.
+constexpr uint32_t main_ram_physical = 0x2200000;
+
+const std::string orderly_tail =
+    "Running interactive GP2X loop...\n"
+    "Saving EEPROM state...\n"
+    "Turning off second ARM...\n"
+    "VLX exiting...\n";
+
+// The 32-bit value the 68000 wrote at a main RAM address.
+uint32_t main_ram_long(uint32_t address) {
+  const uint8_t* p = handheld::physical(main_ram_physical + address, 4);
+  uint16_t high, low;
+  std::memcpy(&high, p, 2);
+  std::memcpy(&low, p + 2, 2);
+  return static_cast<uint32_t>(high) << 16 | low;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The emulator in a child process, its standard output and error in a file
+// (or in `output_fd` when given).
+class child_run {
+ public:
+  explicit child_run(int output_fd = -1) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int out = output_fd >= 0 ? output_fd : ::open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, STDOUT_FILENO);
+      if (output_fd < 0) dup2(out, STDERR_FILENO);
+      _exit(vlx_main());
+    }
+  }
+  ~child_run() {
+    if (!status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  void signal(int number) const { kill(pid_, number); }
+
+  // Waits until the child's main RAM holds `value` at `address`; false when
+  // the child ends first or nothing comes within a minute.
+  bool wait_for_ram(uint32_t address, uint32_t value) {
+    const auto give_up = clock_type::now() + 60s;
+    while (clock_type::now() < give_up && !finished(false)) {
+      if (main_ram_long(address) == value) return true;
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
+  // The exit status once the child has ended (waiting at most a minute:
+  // a guard against a hang, not a measure).
+  std::optional<int> exit_status() {
+    const auto give_up = clock_type::now() + 60s;
+    while (clock_type::now() < give_up && !finished(false)) std::this_thread::sleep_for(1ms);
+    return status_;
+  }
+
+ private:
+  bool finished(bool wait) {
+    int status = 0;
+    if (!status_ && waitpid(pid_, &status, wait ? 0 : WNOHANG) == pid_) {
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return status_.has_value();
+  }
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+class RunEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous = fs::current_path();
+    folder = fs::temp_directory_path() / ("vlx-run-end-" + std::to_string(getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::current_path(folder);
+  }
+  void TearDown() override {
+    handheld::stop();
+    fs::current_path(previous);
+    fs::remove_all(folder);
+  }
+  // A fresh handheld and folder state for the next child: the cartridge,
+  // no EEPROM file, START held from the first frame.
+  static void prepare(const char* cartridge, const char* script = "0 START\n3\n") {
+    fs::remove_all("Vellicor.eeprom");
+    fs::copy_file(cartridge, "Vellicor.jag", fs::copy_options::overwrite_existing);
+    handheld::settings s;
+    s.synchronous = true;
+    handheld::start(s);
+    ASSERT_TRUE(handheld::set_script(script));
+  }
+  static void expect_second_arm_stopped() {
+    EXPECT_EQ(handheld::read_register16(dualctrl940_address), 0x82u);
+    EXPECT_EQ(handheld::read_register16(sysclkenreg_address) & 1u, 0u);
+  }
+  fs::path previous;
+  fs::path folder;
+};
+
+// The counting cartridge's counter: the main loop is running once it moves.
+constexpr uint32_t counter_address = 0x1010;
+
+TEST_F(RunEndTest, EndSignalDuringARunSavesAndExitsZero) {
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(number));
+    prepare(VLX_TEST_CARTRIDGE);
+    child_run child;
+    ASSERT_TRUE(child.started());
+    const auto give_up = clock_type::now() + 60s;
+    while (main_ram_long(counter_address) < 1000 && clock_type::now() < give_up) std::this_thread::sleep_for(1ms);
+    child.signal(number);
+    EXPECT_EQ(child.exit_status(), std::optional<int>(0));
+    const std::string output = read_file("output.txt");
+    EXPECT_TRUE(ends_with(output, orderly_tail)) << output;
+    EXPECT_EQ(fs::file_size("Vellicor.eeprom"), 128u);
+    expect_second_arm_stopped();
+  }
+}
+
+TEST_F(RunEndTest, EndSignalOnTheTitleScreenEndsInOrder) {
+  prepare(VLX_TEST_CARTRIDGE, "");  // START is never pressed
+  child_run child;
+  ASSERT_TRUE(child.started());
+  const auto give_up = clock_type::now() + 60s;
+  while (handheld::read_register16(dualctrl940_address) != 0x02 && clock_type::now() < give_up) {
+    std::this_thread::sleep_for(1ms);
+  }
+  child.signal(SIGTERM);
+  EXPECT_EQ(child.exit_status(), std::optional<int>(0));
+  const std::string output = read_file("output.txt");
+  EXPECT_EQ(output.find("Running interactive GP2X loop..."), std::string::npos) << output;
+  EXPECT_TRUE(ends_with(output, "Saving EEPROM state...\nTurning off second ARM...\nVLX exiting...\n")) << output;
+  EXPECT_EQ(fs::file_size("Vellicor.eeprom"), 128u);
+}
+
+// The stuck cartridge's EEPROM word 5 (bytes 10 and 11 of the file) and its
+// marker, written before the blit loop.
+constexpr uint32_t stuck_marker_address = 0x1000;
+constexpr uint32_t stuck_marker = 0x5354554B;
+
+TEST_F(RunEndTest, EndSignalWhileStuckInOneSliceEndsAtOnceWithTheSave) {
+  struct stuck_case {
+    const char* name;
+    std::vector<int> signals;
+    bool save_fails;
+  };
+  const stuck_case cases[] = {
+      {"one signal, not honoured", {SIGINT}, false},
+      {"two signals", {SIGINT, SIGTERM}, false},
+      {"save target is a folder", {SIGHUP}, true},
+  };
+  for (const stuck_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prepare(VLX_STUCK_CARTRIDGE);
+    if (c.save_fails) fs::create_directory("Vellicor.eeprom");
+    child_run child;
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.wait_for_ram(stuck_marker_address, stuck_marker)) << read_file("output.txt");
+    const auto signalled = clock_type::now();
+    for (int number : c.signals) child.signal(number);
+    const std::optional<int> status = child.exit_status();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - signalled);
+    ASSERT_TRUE(status.has_value()) << "the stuck run did not end";
+    std::printf("[ measured ] %s: signal to exit %lld ms\n", c.name, static_cast<long long>(took.count()));
+    // The marker is still there and the blit loop never gave the slice up.
+    EXPECT_EQ(main_ram_long(stuck_marker_address), stuck_marker);
+    const std::string output = read_file("output.txt");
+    if (c.save_fails) {
+      EXPECT_EQ(status, std::optional<int>(1));
+      EXPECT_TRUE(ends_with(output,
+                            "Running interactive GP2X loop...\n"
+                            "Saving EEPROM state...\n"
+                            "Couldn't save EEPROM state to Vellicor.eeprom! (Is a directory)\n"
+                            "Turning off second ARM...\n"
+                            "VLX exiting...\n"))
+          << output;
+      EXPECT_TRUE(fs::is_directory("Vellicor.eeprom"));
+    } else {
+      EXPECT_EQ(status, std::optional<int>(0));
+      EXPECT_TRUE(ends_with(output, orderly_tail)) << output;
+      const std::string saved = read_file("Vellicor.eeprom");
+      ASSERT_EQ(saved.size(), 128u);
+      EXPECT_EQ(static_cast<uint8_t>(saved[10]), 0xEFu);
+      EXPECT_EQ(static_cast<uint8_t>(saved[11]), 0xBEu);
+    }
+    expect_second_arm_stopped();
+  }
+}
+
+TEST_F(RunEndTest, ClosedStandardOutputStillSaves) {
+  prepare(VLX_TEST_CARTRIDGE, "0 START\n3\n8 L R\n");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);  // nobody reads: every message meets a broken pipe
+  child_run child(fds[1]);
+  close(fds[1]);
+  ASSERT_TRUE(child.started());
+  EXPECT_EQ(child.exit_status(), std::optional<int>(0));
+  EXPECT_EQ(fs::file_size("Vellicor.eeprom"), 128u);
+  expect_second_arm_stopped();
+}
+
+}  // namespace
