@@ -1,13 +1,21 @@
 // One picture of the object-processor renderer: a full-screen 16-bit
 // background bitmap, sixteen 8-bit sprites and a scaled object, 239 lines.
+// On the main core (host time), and as the second core's ARM program on the
+// simulated handheld (ARM instructions per picture, exact).
 // Fixed work: --work main_core <pictures>.
-#include "fixed_work.h"
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "core/memory.h"
+#include "fixed_work.h"
+#include "platform/handheld.h"
+#include "platform/platform.h"
 #include "tom/renderer/object_processor.h"
+#include "tom/tom.h"
 
 namespace {
 
@@ -77,8 +85,60 @@ void picture(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The simulated handheld brought up as start-up does, its console output
+// put aside; the second core runs synchronously.
+bool bring_up_handheld() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int out = dup(1);
+  const int err = dup(2);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  dup2(null, 2);
+  handheld::start({.synchronous = true});
+  const bool up = open_dev_mem() == 0 && map_host_memory() == 0 && open_framebuffers() == 0 &&
+                  initialise_tom_common_memory() == 0 && initialise_vlx_common_memory() == 0 &&
+                  start_second_arm() == 0;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  dup2(out, 1);
+  dup2(err, 2);
+  close(out);
+  close(err);
+  close(null);
+  return up;
+}
+
+void arm_core_picture(benchmark::State& state) {
+  bench_env<op::plain_access> env;
+  if (!bring_up_handheld()) {
+    state.SkipWithError("the simulated handheld did not come up");
+    return;
+  }
+  std::memcpy(reinterpret_cast<uint8_t*>(tom) + 8, reinterpret_cast<const uint8_t*>(&env.rec) + 8, sizeof(tom_struct) - 8);
+  std::memcpy(jaguar_ram, env.memory.data(), ram_size);
+  for (auto _ : state) {
+    env.put_scale();
+    std::memcpy(jaguar_ram + env.scale_at, env.memory.data() + env.scale_at, 24);
+    wait_second_arm_idle();
+    request_second_arm_render();
+    if (!handheld::second_arm_answered()) {
+      state.SkipWithError("the second core did not answer");
+      break;
+    }
+  }
+  state.counters["arm_instructions"] = static_cast<double>(handheld::second_arm_picture_instructions());
+  // The same picture as the main core's build draws.
+  op::draw_picture(env);
+  if (std::memcmp(env.out.data(), handheld::framebuffer(), env.out.size() * 2) != 0) {
+    state.SkipWithError("the ARM program's picture differs from the main core's");
+  }
+  handheld::stop();
+}
+
 BENCHMARK(picture<op::plain_access>)->Name("renderer_picture/main_core")->Unit(benchmark::kMicrosecond);
 BENCHMARK(picture<op::shared_access>)->Name("renderer_picture/second_core")->Unit(benchmark::kMicrosecond);
+BENCHMARK(arm_core_picture)->Name("renderer_picture/arm_core")->Unit(benchmark::kMillisecond);
 
 // Draws `pictures` pictures; returns the output pixels drawn.
 template <class Access>

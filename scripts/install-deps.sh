@@ -17,6 +17,7 @@ packages=(
   libsdl2-dev
   libx11-dev
   libpng-dev
+  libunicorn-dev
   binutils-m68k-linux-gnu
   gcc-arm-none-eabi
   binutils-arm-none-eabi

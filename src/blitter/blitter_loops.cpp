@@ -7,15 +7,15 @@
 // each phrase and pixel on its own. The four specialised loops are the same
 // steps instantiated with the pixel size fixed at 16 bits and the features
 // their commands cannot vary fixed as constants, so the compiler drops those
-// tests; the fill and the copy also run a phrase line that lies unbroken in
-// one host copy as a block.
+// tests. The fills and the copy also run a line whose accesses lie in one
+// stretch of one host copy as a block, with the results of the step-by-step
+// form; any other line takes the steps.
 //
 // Every step returns whether the command goes on; a step that stops it has
 // printed the reason.
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 
 #include "blitter/blitter.h"
@@ -212,9 +212,6 @@ bool one_phrase(blitter_record& r, const blit_settings<K>& s, uint32_t i) {
   return true;
 }
 
-// Block forms of a phrase line: phrase after phrase, each read whole before
-// it is written (source and destination may overlap). They stay out of line
-// so that their loops keep the phrase in registers.
 blitter_phrase load_phrase(const uint8_t* host) {
   return {load_word(host), load_word(host + 2), load_word(host + 4), load_word(host + 6)};
 }
@@ -222,13 +219,17 @@ void store_phrase(uint8_t* host, const blitter_phrase& words) {
   for (uint32_t k = 0; k < 4; ++k) store_word(host + 2 * k, words[k]);
 }
 
+// Block forms of a phrase line: phrase after phrase, each read whole before
+// it is written (source and destination may overlap). The fill and the
+// copy stay out of line so that their loops keep the phrase in registers.
 [[gnu::noinline]] void fill_phrases(uint8_t* dest, uint32_t phrases, const blitter_phrase pattern) {
   for (uint8_t* const end = dest + 8 * phrases; dest != end; dest += 8) store_phrase(dest, pattern);
 }
 
 // Returns the last phrase read.
 template <typename Transform>
-[[gnu::noinline]] blitter_phrase copy_phrases(uint8_t* dest, const uint8_t* source, uint32_t phrases, Transform transform) {
+[[gnu::noinline]] blitter_phrase copy_phrases(uint8_t* dest, const uint8_t* source, uint32_t phrases,
+                                              Transform transform) {
   blitter_phrase read{};
   for (uint8_t* const end = dest + 8 * phrases; dest != end; dest += 8, source += 8) {
     read = load_phrase(source);
@@ -239,6 +240,19 @@ template <typename Transform>
   return read;
 }
 
+// The pattern with the intensities in its words (B_I0 in word 0), none
+// beyond the line's `pixels`; every phrase advances the intensities.
+void gouraud_phrases(uint8_t* dest, uint32_t phrases, uint32_t pixels, blitter_record& r, int32_t iinc) {
+  for (uint32_t j = 0; j < phrases; ++j, dest += 8) {
+    const std::array<uint32_t, 4> intensity = {r.B_I0, r.B_I1, r.B_I2, r.B_I3};
+    const uint32_t words = std::min(4u, pixels - 4 * j);
+    for (uint32_t k = 0; k < words; ++k) {
+      store_word(dest + 2 * k, static_cast<uint16_t>(r.B_PATD[k] | (intensity[k] >> 16)));
+    }
+    add_to_intensities(r, iinc);
+  }
+}
+
 // How many of a line's steps come before A1.X, moving `stride` pixels per
 // step from x without wrapping, reaches the clip width.
 uint32_t unclipped_steps(uint32_t x, uint32_t stride, uint32_t steps, uint32_t clip_width) {
@@ -247,13 +261,13 @@ uint32_t unclipped_steps(uint32_t x, uint32_t stride, uint32_t steps, uint32_t c
   return std::min(steps, (clip_width - x + stride - 1) / stride);
 }
 
-// A 16-bit fill's or copy's phrase line whose X positions do not wrap runs
-// as a block when the phrases before the clip width lie in one stretch of
-// one host copy (the clipped rest only moves the pointers). Returns false,
-// having done nothing, for any other line.
+// A specialised fill's or copy's phrase line whose X positions do not wrap
+// runs as a block when the phrases before the clip width lie in one stretch
+// of one host copy (the clipped rest only moves the pointers). Returns
+// false, having done nothing, for any other line.
 template <blit_kind K>
 bool phrase_line_as_block(blitter_record& r, const blit_settings<K>& s) {
-  if constexpr (K != blit_kind::pattern_fill && K != blit_kind::copy) {
+  if constexpr (K == blit_kind::generic || K == blit_kind::copy_scaled) {
     return false;
   } else {
     const uint32_t phrases = (s.inner + 3) / 4;
@@ -267,6 +281,8 @@ bool phrase_line_as_block(blitter_record& r, const blit_settings<K>& s) {
       if (!translate(destination_address(r, s), dest) || !dest.holds(span, 8)) return false;
       if constexpr (K == blit_kind::pattern_fill) {
         fill_phrases(dest.first_word(), written, r.B_PATD);
+      } else if constexpr (K == blit_kind::gouraud_fill) {
+        gouraud_phrases(dest.first_word(), written, s.inner, r, s.iinc);
       } else {
         host_window source;
         if (!translate(source_address(r, s), source) || !source.holds(span, 8)) return false;
@@ -438,9 +454,9 @@ std::optional<uint32_t> a2_pixel_stride(uint32_t mode) {
   return std::nullopt;
 }
 
-// A 16-bit fill's or copy's pixel line whose pointers step by whole pixels
-// without wrapping runs as a block when the pixels before the clip width
-// lie in one stretch of one host copy (the clipped rest only steps).
+// A specialised fill's or copy's pixel line whose pointers step by whole
+// pixels without wrapping runs as a block when the pixels before the clip
+// width lie in one stretch of one host copy (the clipped rest only steps).
 // Returns false, having done nothing, for any other line.
 template <blit_kind K>
 bool pixel_line_as_block(blitter_record& r, const blit_settings<K>& s) {

@@ -23,6 +23,7 @@
 #include "platform/devices.h"
 #include "platform/platform.h"
 #include "platform/second_arm_image.h"
+#include "platform/second_core.h"
 #include "platform/window.h"
 
 namespace handheld {
@@ -64,7 +65,9 @@ struct machine {
 
   std::atomic<uint32_t> frames{0};
   std::atomic<bool> core_running{false};
+  bool arm_answered = false;
   std::atomic<bool> window_shown{false};
+  bool sync_core_started = false;
 
   std::thread* board = nullptr;
   std::atomic<bool> board_stop{false};
@@ -130,6 +133,11 @@ void second_arm_reset() {
   std::memcpy(code + output_pointer_word, &output, sizeof output);
 }
 
+bool runs_arm_program() { return m().config.core == second_core::arm && m().config.renderer == nullptr; }
+
+// The second core has taken a render request.
+void picture_taken() { apply_script(++m().frames); }
+
 // One pass of the main loop: takes a pending request and renders it.
 // Returns false when there was nothing to take.
 bool second_arm_pass() {
@@ -143,7 +151,7 @@ bool second_arm_pass() {
   if (request.load(std::memory_order_acquire) != 0) return false;
   busy.store(1, std::memory_order_release);
   request.store(1, std::memory_order_release);
-  apply_script(++h.frames);
+  picture_taken();
   uint8_t* ram = second_arm_address(load_word(code + ram_address_word), 0x200000);
   uint8_t* output = second_arm_address(load_word(code + output_pointer_word), framebuffer_bytes);
   if (ram != nullptr && output != nullptr) {
@@ -151,8 +159,6 @@ bool second_arm_pass() {
     (h.config.renderer != nullptr ? h.config.renderer : second_arm_render)(view);
   }
   busy.store(0, std::memory_order_release);
-  // Synchronous mode: the main core's frame-rate lock waits for this.
-  if (h.config.synchronous) advance_timer(timer_counts_per_picture);
   return true;
 }
 
@@ -169,6 +175,12 @@ void second_arm_thread() {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
   }
+}
+
+void arm_core_thread() {
+  machine& h = m();
+  if (arm_core::power_on(h.low, picture_taken)) arm_core::run(h.core_stop);
+  arm_core::power_off();
 }
 
 bool second_arm_enabled() {
@@ -201,17 +213,15 @@ void board_thread() {
   clock::time_point next_frame = power_on;
   while (!h.board_stop.load(std::memory_order_acquire)) {
     const clock::time_point now = clock::now();
-    if (!h.config.synchronous) {
-      const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - power_on).count();
-      register32(timer_count_address)
-          .store(static_cast<uint32_t>(static_cast<uint64_t>(elapsed) * timer_counts_per_second / 1'000'000'000u),
-                 std::memory_order_relaxed);
-    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - power_on).count();
+    register32(timer_count_address)
+        .store(static_cast<uint32_t>(static_cast<uint64_t>(elapsed) * timer_counts_per_second / 1'000'000'000u),
+               std::memory_order_relaxed);
     const bool enabled = second_arm_enabled();
     if (enabled && h.core == nullptr) {
       h.core_stop = false;
       h.core_running = true;
-      h.core = new std::thread(second_arm_thread);
+      h.core = new std::thread(runs_arm_program() ? arm_core_thread : second_arm_thread);
     } else if (!enabled && h.core != nullptr) {
       stop_second_arm_thread();
     }
@@ -233,6 +243,38 @@ void board_thread() {
   stop_second_arm_thread();
   if (window) close_window();
   h.window_shown = false;
+}
+
+// Synchronous mode: one pass of the second core after each render request,
+// and one frame of virtual time.
+void synchronous_pass() {
+  machine& h = m();
+  advance_timer(timer_counts_per_frame);
+  h.arm_answered = false;
+  if (!second_arm_enabled()) {
+    h.sync_core_started = false;
+    h.core_running = false;
+    arm_core::power_off();
+    return;
+  }
+  if (!h.sync_core_started) {
+    if (runs_arm_program()) {
+      if (!arm_core::power_on(h.low, picture_taken)) return;
+    } else {
+      second_arm_reset();
+    }
+    h.sync_core_started = true;
+    h.core_running = true;
+  }
+  if (!runs_arm_program()) {
+    second_arm_pass();
+    return;
+  }
+  h.arm_answered = arm_core::run_until_answered(h.config.arm_instruction_budget);
+  if (!h.arm_answered) {
+    std::fprintf(stderr, "handheld: the second core has not answered the render request after %llu instructions\n",
+                 static_cast<unsigned long long>(arm_core::instructions_last_answer()));
+  }
 }
 
 void power_on_registers() {
@@ -288,15 +330,19 @@ void start(const settings& s) {
   h.keyboard_inputs = 0;
   h.window_inputs = 0;
   h.frames = 0;
+  h.sync_core_started = false;
   h.core_running = false;
+  h.arm_answered = false;
   {
     std::lock_guard lock(h.script_mutex);
     h.script.clear();
   }
   power_on_registers();
   apply_script(0);
-  h.board_stop = false;
-  h.board = new std::thread(board_thread);
+  if (!s.synchronous) {
+    h.board_stop = false;
+    h.board = new std::thread(board_thread);
+  }
 }
 
 void stop() {
@@ -308,6 +354,7 @@ void stop() {
     h.board = nullptr;
   }
   h.core_running = false;
+  arm_core::power_off();
   h.powered = false;
 }
 
@@ -372,6 +419,11 @@ uint16_t gpio_m_for(uint32_t pressed) {
 uint32_t frames() { return m().frames; }
 bool second_arm_running() { return m().core_running; }
 bool window_shown() { return m().window_shown; }
+uint64_t second_arm_instructions() { return arm_core::instructions(); }
+uint64_t second_arm_picture_instructions() { return arm_core::instructions_last_answer(); }
+bool second_arm_answered() { return m().arm_answered; }
+uint32_t second_arm_restarts() { return arm_core::restarts(); }
+std::optional<uint32_t> second_arm_cp15(uint32_t crn, uint32_t crm, uint32_t opc2) { return arm_core::cp15(crn, crm, opc2); }
 
 void advance_timer(uint32_t counts) { register32(timer_count_address).fetch_add(counts, std::memory_order_relaxed); }
 
@@ -432,6 +484,17 @@ uint32_t key_hold::update(uint32_t held, uint32_t pressed, uint32_t pictures) {
 }
 
 }  // namespace handheld
+
+// Tom's render request in the programs that link the simulated handheld:
+// the link wraps it (src/platform/CMakeLists.txt), so that in synchronous
+// mode the second core answers on the caller's thread. The handheld's own
+// build links neither this nor anything else of the simulation.
+extern "C" void __real__Z25request_second_arm_renderv();
+extern "C" void __wrap__Z25request_second_arm_renderv() {
+  __real__Z25request_second_arm_renderv();
+  const handheld::machine& h = handheld::m();
+  if (h.powered && h.config.synchronous) handheld::synchronous_pass();
+}
 
 // The device calls of the platform code, answered by the simulated devices.
 

@@ -1,11 +1,15 @@
 // The simulated handheld this PC runs the emulator on: its physical memory
 // (served in place of /dev/mem), the system-on-chip registers with a board
 // that drives the timer and the buttons, the framebuffer devices, the second
-// core as a host thread, and the window. It answers the platform's device
-// calls (platform/devices.h); nothing else in the emulator knows it.
+// core (its program on an emulated ARM940T, or the host-compiled renderer
+// in its place) on a thread of its own or, in synchronous mode, on the
+// caller's thread after each render request, and the window. It answers the
+// platform's device calls (platform/devices.h); nothing else of the emulator
+// knows it.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -22,8 +26,7 @@ inline constexpr uint32_t fb1_physical = 0x3127000;
 inline constexpr uint32_t framebuffer_bytes = 153600;
 inline constexpr uint32_t framebuffer_pixels = 320 * 240;
 inline constexpr uint32_t timer_counts_per_second = 960;
-// Synchronous mode: the timer's step per picture, a frame at 50 or 60 Hz.
-inline constexpr uint32_t timer_counts_per_picture = 20;
+inline constexpr uint32_t timer_counts_per_frame = 16;
 
 // Power-on register values.
 inline constexpr uint16_t power_on_sysclkenreg = 0x0FFE;  // ARM940 clock off
@@ -59,10 +62,16 @@ enum input : uint32_t {
   input_right = 0x80000,
 };
 
+// What runs as the second core.
+enum class second_core {
+  arm,     // the program copied to its code space, on an emulated ARM940T
+  native,  // a host thread that follows the program's main loop and calls
+           // the host-compiled renderer
+};
+
 struct settings {
-  // The timer stands still except for one step after each picture, so the
-  // main core's frame-rate lock waits for the picture it requested: every
-  // picture is drawn from the state at its request.
+  // No threads: one pass of the second core's loop runs right after each
+  // render request, and the timer is virtual (one frame per request).
   bool synchronous = false;
   // Show the window when a display is there (headless otherwise).
   bool window = false;
@@ -70,8 +79,13 @@ struct settings {
   device_fault fault = device_fault::none;
   uint32_t fb0_length = framebuffer_bytes;  // smem_len of /dev/fb/0
   uint32_t fb_line_length = 640;
-  // The second core's renderer; null for the one built in.
+  // The native core's renderer; null for the one built in. Setting one
+  // makes the core native.
   second_arm_renderer renderer = nullptr;
+  second_core core = second_core::arm;
+  // Synchronous mode: the ARM instructions a render request may take before
+  // the pass gives up (with a message on standard error).
+  uint64_t arm_instruction_budget = uint64_t{1} << 28;
 };
 
 // Powers the handheld on (fresh zeroed memory, power-on register values,
@@ -94,8 +108,19 @@ uint16_t gpio_m_for(uint32_t pressed);
 // Pictures the second core has taken since start.
 uint32_t frames();
 bool second_arm_running();
+// The ARM core (synchronous mode): instructions since it was last started,
+// those of the last render request (from the request to op_busy cleared),
+// whether it answered that request within the budget, and the exceptions
+// that sent it back to its reset code.
+uint64_t second_arm_instructions();
+uint64_t second_arm_picture_instructions();
+bool second_arm_answered();
+uint32_t second_arm_restarts();
+// A system-control coprocessor register of the ARM core (MRC p15, 0, <r>,
+// crn, crm, opc2); nullopt while it is off. Synchronous mode.
+std::optional<uint32_t> second_arm_cp15(uint32_t crn, uint32_t crm, uint32_t opc2);
 bool window_shown();
-// Advances the timer (synchronous mode).
+// Advances the virtual timer (synchronous mode).
 void advance_timer(uint32_t counts);
 
 // Host view of simulated physical memory, or null outside the mapped parts

@@ -1,6 +1,7 @@
 // RISC state, condition table, bank switch and the run loop.
 #include "risc/risc.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -73,35 +74,92 @@ void JagRISC_BankSwitch(JagRISCState* s) {
   s->bank = wanted;
 }
 
-uint32_t JagRISC_FetchWord(JagRISCState* s, uint32_t address) {
-  fetch_window w;
-  if (!window_for(static_cast<uint32_t>(s->fetch_offset), w)) return 0;
-  const uint32_t offset = address - w.base;
-  if (offset >= w.size) return 0;
-  return load_host_word(w.host, offset);
-}
+namespace {
 
-void JagRISC_Run(JagRISCState* s, uint32_t count) {
-  if (s->spinlock) return;
-  fetch_window w = select_window(s);
-  if (!(s->ctrl & risc_ctrl_go) || (s->ctrl & risc_ctrl_break)) {
-    s->ctrl &= ~risc_ctrl_break;
-    return;
-  }
-  uint32_t done = 0;
-  while (done < count) {
-    uint32_t offset = s->pc - w.base;
-    if (offset >= w.size) {
-      w = select_window(s);
-      offset = s->pc - w.base;
-    }
-    const uint32_t word = load_host_word(w.host, offset);
+inline bool stopped(const JagRISCState* s) { return (s->ctrl & (risc_ctrl_go | risc_ctrl_break)) != risc_ctrl_go; }
+
+// One instruction: JagRISC_Run with a count of 1, as the delay slots and
+// look-ahead loads of JUMP, JR and MOVE run it.
+[[gnu::noinline]] void run_one(JagRISCState* s) {
+  const fetch_window w = select_window(s);
+  if (!stopped(s)) {
+    const uint32_t word = load_host_word(w.host, s->pc - w.base);
     s->pc += 2;
     s->ir = word;
-    ++done;
     JagRISC_Dispatch(s, word);
-    if (!(s->ctrl & risc_ctrl_go) || (s->ctrl & risc_ctrl_break)) break;
+    s->executed += 1;
+  }
+  s->ctrl &= ~risc_ctrl_break;
+}
+
+// Words below this (opcodes 0 to 31) are register and flag operations: their
+// handlers never read or write pc, ir, ctrl or memory, so a run of them needs
+// no store of pc or ir and no test of ctrl in between.
+constexpr uint32_t first_checked_word = 0x8000;
+
+// Runs up to `budget` instructions from the local RAM that holds pc, until a
+// handler stops the processor or moves pc out of that RAM; pc and ir are up
+// to date on return. Returns the number of instructions run.
+//
+// The words run straight on from pc to the RAM's end or the budget's: pc is
+// stored only before a handler that may look at it, and compared only after
+// one that may move it. An odd pc fetches the word it lies in.
+template <uint8_t* Ram, uint32_t Base, uint32_t Size>
+uint32_t run_window(JagRISCState* s, uint32_t budget) {
+  s->fetch_offset = static_cast<int32_t>(Base);
+  uint32_t left = budget;
+  for (;;) {
+    const uint32_t offset = s->pc - Base;
+    const uint32_t words = std::min(left, (Size - offset + 1) / 2);
+    const uint8_t* p = Ram + (offset & ~1u);
+    const uint8_t* const end = p + 2 * words;
+    // pc of the word at p is pc_base + p.
+    const uintptr_t pc_base = s->pc - reinterpret_cast<uintptr_t>(p);
+    const auto pc_at = [pc_base](const uint8_t* q) { return static_cast<uint32_t>(pc_base + reinterpret_cast<uintptr_t>(q)); };
+    for (;;) {
+      const uint32_t word = load_host_word(p, 0);
+      p += 2;
+      if (word < first_checked_word) {
+        JagRISC_Dispatch(s, word);
+        if (p != end) continue;
+        // Register operations leave memory alone: the word is still there.
+        s->ir = load_host_word(p - 2, 0);
+        s->pc = pc_at(p);
+        break;
+      }
+      s->ir = word;
+      s->pc = pc_at(p);
+      JagRISC_Dispatch(s, word);
+      if (p == end || s->pc != pc_at(p) || stopped(s)) break;
+    }
+    left -= words - static_cast<uint32_t>(end - p) / 2;
+    if (left == 0 || stopped(s) || s->pc - Base >= Size) return budget - left;
+  }
+}
+
+[[gnu::noinline]] void run_many(JagRISCState* s, uint32_t count) {
+  select_window(s);
+  uint32_t done = 0;
+  while (done < count && !stopped(s)) {
+    if (s->pc - gpu_local_ram_base < gpu_local_ram_size) {
+      done += run_window<gpu_local_ram, gpu_local_ram_base, gpu_local_ram_size>(s, count - done);
+    } else if (s->pc - dsp_local_ram_base < dsp_local_ram_size) {
+      done += run_window<dsp_local_ram, dsp_local_ram_base, dsp_local_ram_size>(s, count - done);
+    } else {
+      std::exit(-1);
+    }
   }
   s->executed += done;
   s->ctrl &= ~risc_ctrl_break;
+}
+
+}  // namespace
+
+void JagRISC_Run(JagRISCState* s, uint32_t count) {
+  if (s->spinlock) return;
+  if (count == 1) {
+    run_one(s);
+  } else {
+    run_many(s, count);
+  }
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/memory.h"
+
 struct JagRISCState {
   uint32_t id;          // 0 GPU, 1 DSP
   uint32_t slice;       // instructions per scheduler slice
@@ -81,7 +83,18 @@ inline void JagRISC_Dispatch(JagRISCState* state, uint32_t word) { RiscHandlerTa
 
 // The instruction word at a RISC address in the local RAM that the run loop
 // selected for this state; 0 for an address outside that RAM.
-uint32_t JagRISC_FetchWord(JagRISCState* state, uint32_t address);
+inline uint32_t JagRISC_FetchWord(JagRISCState* state, uint32_t address) {
+  const uint32_t selected = static_cast<uint32_t>(state->fetch_offset);
+  if (selected - gpu_local_ram_base < gpu_local_ram_size) {
+    const uint32_t offset = address - gpu_local_ram_base;
+    return offset < gpu_local_ram_size ? load_host_word(gpu_local_ram, offset) : 0;
+  }
+  if (selected - dsp_local_ram_base < dsp_local_ram_size) {
+    const uint32_t offset = address - dsp_local_ram_base;
+    return offset < dsp_local_ram_size ? load_host_word(dsp_local_ram, offset) : 0;
+  }
+  return 0;
+}
 
 // Writes the name of the handler of a word ("JagRISC_ADD_r1_r3").
 void JagRISC_HandlerName(uint32_t word, char* buffer, std::size_t size);

@@ -60,6 +60,13 @@ inline void set_zn(JagRISCState* s, uint32_t result) {
   s->n_flag = static_cast<uint8_t>(result >> 31);
 }
 
+// Flags of an addition or subtraction: the carry (or borrow) out of bit 31,
+// then Z and N of the result.
+inline void set_znc(JagRISCState* s, uint32_t result, bool carry) {
+  s->c_flag = carry;
+  set_zn(s, result);
+}
+
 // The branch condition of JUMP and JR, one lookup in RiscConditionTable.
 template <uint32_t CC>
 inline bool condition_holds(const JagRISCState* s) {

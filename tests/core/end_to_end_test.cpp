@@ -84,14 +84,6 @@ const std::string orderly_run_text = startup_text +
                                      "Turning off second ARM...\n"
                                      "VLX exiting...\n";
 
-void start_handheld(handheld::device_fault fault = handheld::device_fault::none) {
-  handheld::settings s;
-  s.synchronous = true;
-  s.fault = fault;
-  s.renderer = recording_renderer;
-  handheld::start(s);
-}
-
 // Each test runs in a fresh folder of its own.
 class EndToEndTest : public ::testing::Test {
  protected:
@@ -112,6 +104,13 @@ class EndToEndTest : public ::testing::Test {
     fs::remove_all(folder);
   }
   static void put_cartridge(const char* image = VLX_TEST_CARTRIDGE) { fs::copy_file(image, "Vellicor.jag"); }
+  static void start_handheld(handheld::device_fault fault = handheld::device_fault::none) {
+    handheld::settings s;
+    s.synchronous = true;
+    s.fault = fault;
+    s.renderer = recording_renderer;
+    handheld::start(s);
+  }
   fs::path previous;
   fs::path folder;
 };
@@ -233,18 +232,17 @@ TEST_F(EndToEndTest, GpuStartedByThe68000CopiesABlockOfMainRam) {
   EXPECT_EQ(gpu_state.regs[3], 0u);
 }
 
-// Ends the process in the child with both streams on standard error. The
-// handheld's threads start in the child: the parent forks without them.
-void run_main_to_stderr(handheld::device_fault fault = handheld::device_fault::none, uint32_t inputs = 0) {
-  start_handheld(fault);
-  handheld::set_inputs(inputs);
+// Ends the process in the child with both streams on standard error.
+void run_main_to_stderr() {
   dup2(STDERR_FILENO, STDOUT_FILENO);
   vlx_main();
   std::exit(100);
 }
 
 TEST_F(EndToEndTest, MissingCartridge) {
-  EXPECT_EXIT(run_main_to_stderr(handheld::device_fault::none, handheld::input_start), ::testing::ExitedWithCode(255),
+  start_handheld();
+  handheld::set_inputs(handheld::input_start);
+  EXPECT_EXIT(run_main_to_stderr(), ::testing::ExitedWithCode(255),
               "Initialising emulator...\nCouldn't open rom Vellicor.jag for reading!\n$");
 }
 
@@ -262,7 +260,8 @@ TEST_F(EndToEndTest, FailedHostSetUpEndsWithStatusOne) {
   };
   put_cartridge();
   for (const setup_case& c : cases) {
-    EXPECT_EXIT(run_main_to_stderr(c.fault), ::testing::ExitedWithCode(1), c.tail);
+    start_handheld(c.fault);
+    EXPECT_EXIT(run_main_to_stderr(), ::testing::ExitedWithCode(1), c.tail);
   }
 }
 

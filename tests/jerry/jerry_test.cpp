@@ -239,7 +239,6 @@ TEST_F(JerryBusTest, TimersAndJoypadOnTheBus) {
 // The window keeps the low six address bits, so it repeats every 64 bytes.
 TEST_F(JerryBusTest, DspWindowRepeats) {
   dsp_state.z_flag = 1;
-  if (JagRISC_regread(&dsp_state, 0x02) == 0) GTEST_SKIP() << "control registers not built yet";
   EXPECT_EQ(bus_read16(0xF1A102), 1u);
   EXPECT_EQ(bus_read16(0xF1A142), 1u);
   EXPECT_EQ(bus_read16(0xF1A1C2), 1u);

@@ -65,15 +65,6 @@ const std::string startup_stdout =
     "Striking from a secret base in hyperspace...\n"
     "load_second_arm_code_from_array: transferred (" + std::to_string(second_arm_code_length) + ") bytes\n";
 
-// A frame end as the scheduler makes it: the request, then the frame-rate
-// lock's wait for the timer's next step. False if the step never comes.
-bool frame_end() {
-  wait_second_arm_idle();
-  const uint32_t then = mmsp2_read_timer();
-  request_second_arm_render();
-  return eventually([then] { return mmsp2_read_timer() != then; });
-}
-
 // Start-up steps 2 to 7 as the emulator runs them.
 void bring_up() {
   ASSERT_EQ(open_dev_mem(), 0);
@@ -220,57 +211,53 @@ TEST_F(HandheldTest, ScriptFollowsThePictures) {
   testing::internal::GetCapturedStdout();
   const uint16_t expected[] = {0xFEFF, 0xFFFF, 0xF3FF, 0xF3FF};
   for (uint16_t levels : expected) {
-    ASSERT_TRUE(frame_end());
+    wait_second_arm_idle();
+    request_second_arm_render();
     EXPECT_EQ(*gpio_c_levels, levels) << handheld::frames();
   }
   EXPECT_EQ(handheld::frames(), 4u);
-  // One step of the timer per picture.
-  EXPECT_EQ(mmsp2_read_timer(), 4 * handheld::timer_counts_per_picture);
+  // One frame of virtual time per request.
+  EXPECT_EQ(mmsp2_read_timer(), 4 * handheld::timer_counts_per_frame);
 }
 
-// Render requests are served only while the second core runs; in
-// synchronous mode the timer steps once per picture.
+// Render requests are served only while the second core runs.
 TEST_F(HandheldTest, SynchronousSecondCoreServesBetweenStartAndStop) {
   power_on({.synchronous = true, .renderer = scene_renderer});
   map_shared_memory();
   request_second_arm_render();
   EXPECT_EQ(tom->op_request, 0u);
-  EXPECT_EQ(mmsp2_read_timer(), 0u);
   testing::internal::CaptureStdout();
   start_second_arm();
   testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(eventually([] { return mmsp2_read_timer() == handheld::timer_counts_per_picture; }));
-  EXPECT_EQ(load_atomic(tom->op_request), 1u);
-  EXPECT_EQ(load_atomic(tom->op_busy), 0u);
+  request_second_arm_render();
+  EXPECT_EQ(tom->op_request, 1u);
+  EXPECT_EQ(tom->op_busy, 0u);
   EXPECT_EQ(handheld::frames(), 1u);
   // The renderer draws at the output address of the copied program.
   uint32_t output_pointer;
   std::memcpy(&output_pointer, second_arm_code_space + second_arm_symbols::op_output_pointer, 4);
   EXPECT_EQ(output_pointer, 0x1101000u);
   turn_off_second_arm();
-  ASSERT_TRUE(eventually([] { return !handheld::second_arm_running(); }));
   request_second_arm_render();
   EXPECT_EQ(tom->op_request, 0u);
   EXPECT_EQ(handheld::frames(), 1u);
 }
 
-// The second core finds the record through the copied program's words.
-TEST_F(HandheldTest, SecondCoreUsesTheCopiedProgram) {
-  power_on({.synchronous = true});
+// The native second core finds the record through the copied program's
+// words, as the program does.
+TEST_F(HandheldTest, NativeSecondCoreUsesTheCopiedProgram) {
+  power_on({.synchronous = true, .core = handheld::second_core::native});
   map_shared_memory();
   testing::internal::CaptureStdout();
   start_second_arm();
   testing::internal::GetCapturedStdout();
   const uint32_t moved_record = 0x180000;
-  std::atomic_ref<uint32_t>(
-      *reinterpret_cast<uint32_t*>(second_arm_code_space + second_arm_symbols::second_arm_tom_record_address))
-      .store(moved_record);
+  std::memcpy(second_arm_code_space + second_arm_symbols::second_arm_tom_record_address, &moved_record, 4);
   auto* other = reinterpret_cast<tom_struct*>(handheld::physical(0x2000000 + moved_record, sizeof(tom_struct)));
-  std::atomic_ref<uint32_t>(other->op_request).store(0, std::memory_order_release);
+  other->op_request = 0;
   request_second_arm_render();
-  ASSERT_TRUE(eventually([] { return mmsp2_read_timer() == handheld::timer_counts_per_picture; }));
-  EXPECT_EQ(load_atomic(other->op_request), 1u);
-  EXPECT_EQ(load_atomic(tom->op_request), 0u);
+  EXPECT_EQ(other->op_request, 1u);
+  EXPECT_EQ(tom->op_request, 0u);
   EXPECT_EQ(handheld::frames(), 1u);
 }
 

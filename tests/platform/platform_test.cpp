@@ -273,13 +273,7 @@ TEST(SecondArmImage, Layout) {
   EXPECT_EQ(word(symbol::second_arm_output_address), 0x01101000u);
   EXPECT_EQ(word(symbol::second_arm_tom_record_address), 0x00100000u);
   EXPECT_EQ(word(symbol::second_arm_ram_address), 0x00200000u);
-  EXPECT_EQ(std::memcmp(image + symbol::cry_red, cry_red.data(), 256), 0);
-  EXPECT_EQ(std::memcmp(image + symbol::cry_green, cry_green.data(), 256), 0);
-  EXPECT_EQ(std::memcmp(image + symbol::cry_blue, cry_blue.data(), 256), 0);
-  const uint8_t* blue = image + symbol::cry_blue;
-  EXPECT_EQ(blue[0x1E], 240);
-  EXPECT_EQ(blue[0xA9], 170);
-  EXPECT_EQ(image[symbol::cry_green + 0x64], 133);
+  EXPECT_EQ(std::memcmp(image + symbol::cry_rgb565, cry_rgb565.data(), sizeof cry_rgb565), 0);
   for (const char* text : op::text::all) {
     const std::string_view with_nul(text, std::strlen(text) + 1);
     EXPECT_NE(std::search(image, image_end, with_nul.begin(), with_nul.end()), image_end) << text;

@@ -66,9 +66,15 @@ TEST_F(Disasm, RefusedReads) {
   EXPECT_EQ(advance, 2u);
   EXPECT_EQ(line_at(0, 0x400000, &advance), "400000 UNKNOWN ");
   EXPECT_EQ(advance, 2u);
-  // A MOVEI whose immediate lies beyond readable memory shows 0000 halves.
-  put_words(0x1FFFFC, {0x9803, 0x1234});
-  EXPECT_EQ(line_at(0, 0x1FFFFC, &advance), "1FFFFC MOVEI  #00001234,R03");
+  // A MOVEI at the end of the RAM mirror: its low half reads through the
+  // mirror, its high half lies beyond readable memory and shows 0000.
+  put_words(0x3FFFFC, {0x9803, 0x1234});
+  uint32_t outcome = 9;
+  EXPECT_EQ(JagRISC_PeekWord(0x3FFFFE, &outcome), 0x1234u);
+  EXPECT_EQ(outcome, static_cast<uint32_t>(range_memory));
+  EXPECT_EQ(JagRISC_PeekWord(0x400000, &outcome), 0u);
+  EXPECT_EQ(outcome, static_cast<uint32_t>(range_none));
+  EXPECT_EQ(line_at(0, 0x3FFFFC, &advance), "3FFFFC MOVEI  #00001234,R03");
   EXPECT_EQ(advance, 6u);
 }
 

@@ -19,8 +19,9 @@ class RiscTest : public ::testing::Test {
   void SetUp() override {
     ram.assign(ram_size, 0);
     jaguar_ram = ram.data();
-    read16_ranges[0].host = ram.data();
-    read16_ranges[11].host = ram.data();
+    for (read16_range& r : read16_ranges) {
+      if (r.first == 0x000000 || r.first == 0x200000) r.host = ram.data();  // RAM and its mirror
+    }
     initialise_fast_memory_map();
     std::memset(gpu_local_ram, 0, sizeof gpu_local_ram);
     std::memset(dsp_local_ram, 0, sizeof dsp_local_ram);

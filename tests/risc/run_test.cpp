@@ -1,5 +1,4 @@
 // The run loop, delay slots, MOVE's look-ahead and the idle-loop detector.
-#include "risc/risc_family.h"
 #include "risc_fixture.h"
 
 namespace {
@@ -57,7 +56,6 @@ TEST_F(RunLoop, CountsExactlyTheInstructionsRun) {
 void gpu_window_write(uint32_t address, uint32_t value) { JagRISC_regwrite(&gpu_state, address & 0x3F, value); }
 
 TEST_F(RunLoop, ClearingGoStopsAfterThatInstruction) {
-  if (!risc_opcode_built[46]) GTEST_SKIP() << "STOREW not built";
   write16_pages[0xF021] = gpu_window_write;
   // Four ADDQs, then STOREW R0,(R1) with R1 = CTRL low and R0 = 0.
   put_words(G, {addq(1, 9), addq(1, 9), addq(1, 9), addq(1, 9), 0xB820, addq(1, 9)});
@@ -73,6 +71,20 @@ TEST_F(RunLoop, MoveiInTheLastWordsReadsNothingBeyond) {
   run_at(&gpu_state, G + 0xFFC, 1);
   EXPECT_EQ(gpu_state.regs[3], 0x1234u);
   EXPECT_EQ(gpu_state.pc, G + 0x1002);
+}
+
+TEST_F(RunLoop, OddPcRunsTheWordsItLiesIn) {
+  put_words(G + 0xFF8, {addq(1, 1), addq(2, 1)});
+  run_at(&gpu_state, G + 0xFF9, 2);
+  EXPECT_EQ(gpu_state.regs[1], 3u);
+  EXPECT_EQ(gpu_state.pc, G + 0xFFD);
+  EXPECT_EQ(gpu_state.ir, addq(2, 1));
+  // The last word of the RAM runs from pc 0xFFF; the next pc lies beyond.
+  put_words(G + 0xFFE, {addq(4, 1)});
+  run_at(&gpu_state, G + 0xFFF, 1);
+  EXPECT_EQ(gpu_state.regs[1], 7u);
+  EXPECT_EXIT(run_at(&gpu_state, G + 0xFFF, 2), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(run_at(&gpu_state, G + 0xFFE, 2), ::testing::ExitedWithCode(255), "");
 }
 
 TEST_F(RunLoop, PcPicksTheRamNotTheProcessor) {
@@ -235,11 +247,6 @@ TEST_F(RunLoop, MoveLookAheadRunsTheFollowingLoad) {
   gpu_state.regs[1] = 0x1111;
   gpu_state.regs[3] = 0x100;
   bus_write32(0x100, 0xCAFEF00D);
-  if (!risc_opcode_built[41]) {
-    // The look-ahead dispatches the load word: its placeholder ends the run.
-    EXPECT_EXIT(run_at(&gpu_state, G, 1), ::testing::ExitedWithCode(255), "");
-    return;
-  }
   run_at(&gpu_state, G, 1);
   EXPECT_EQ(gpu_state.regs[1], 0xCAFEF00Du);
   EXPECT_EQ(gpu_state.regs[2], 0xCAFEF00Du);
@@ -251,7 +258,6 @@ TEST_F(RunLoop, MoveLookAheadRunsTheFollowingLoad) {
 TEST_F(RunLoop, MoveLookAheadAddressUsesTheOldDestination) {
   // MOVE R1,R2; LOAD (R2),R1: the load's address is R2 before the MOVE.
   put_words(G, {move(1, 2), 0xA441});
-  if (!risc_opcode_built[41]) GTEST_SKIP() << "LOAD (Rn) not built";
   gpu_state.regs[2] = 0x200;
   bus_write32(0x200, 0x01020304);
   run_at(&gpu_state, G, 1);
@@ -344,7 +350,6 @@ TEST_F(IdleLoop, NotTakenInspectsNothing) {
 }
 
 TEST_F(IdleLoop, TwoPassesOfACompareLoop) {
-  if (!risc_opcode_built[31]) GTEST_SKIP() << "CMPQ not built";
   loop(0x7C01, nop);  // CMPQ #0,R1; JR NZ,-2; NOP
   gpu_state.regs[1] = 5;
   run_at(&gpu_state, A, 1000);

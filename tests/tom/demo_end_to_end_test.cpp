@@ -1,5 +1,6 @@
 // The demo cartridge on the whole emulator, with the simulated handheld in
-// synchronous mode: framebuffer 0 after the tenth picture.
+// synchronous mode and the second core's ARM program drawing: framebuffer 0
+// after the tenth picture.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -38,6 +39,7 @@ void run_demo(uint32_t pictures) {
   joypad_state = 0;
   handheld::settings s;
   s.synchronous = true;
+  s.core = handheld::second_core::arm;
   handheld::start(s);
   ASSERT_TRUE(handheld::set_script("0 START\n1\n" + std::to_string(pictures) + " L R\n"));
   ::testing::internal::CaptureStdout();

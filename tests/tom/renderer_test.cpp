@@ -460,6 +460,7 @@ TEST(Renderer, CryConversion) {
       {0x6480, 0x620F}, {0x9A40, 0x31C4}, {0xFF00, 0x0000},
   };
   for (const auto& c : cases) EXPECT_EQ(cry_to_rgb565(c.v), c.rgb) << std::hex << c.v;
+  for (uint32_t v = 0; v < 0x10000; ++v) ASSERT_EQ(cry_rgb565[v], cry_to_rgb565(static_cast<uint16_t>(v))) << v;
   EXPECT_EQ(cry_green[0x64], 133);
   EXPECT_EQ(cry_blue[0xA9], 170);
   EXPECT_EQ(cry_green[0x9A], cry_green[0x6A]);

@@ -5,19 +5,6 @@
 
 namespace m68k {
 
-void jump_to(Ctx* c, uint32_t address) {
-  c->fetch_start = 0;
-  c->fetch_limit = 0;
-  const uintptr_t p = c->check_pc(static_cast<uintptr_t>(c->mem_base) + address);
-  c->pc = p;
-  if (c->fetch_limit == 0) {
-    // No bounds from check_pc: the 4 KB page of the address.
-    const uint32_t offset = pc_address(c) & 0xFFFu;
-    c->fetch_start = p - offset;
-    c->fetch_limit = c->fetch_start + 0x1000u;
-  }
-}
-
 void refill_fetch(Ctx* c) { jump_to(c, pc_address(c)); }
 
 // A data access stacks the pc of the word after the last extension word

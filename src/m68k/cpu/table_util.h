@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <utility>
 
@@ -9,20 +10,22 @@
 
 namespace m68k {
 
-// The halfword holding status_high and single_step: a set bit here (trace,
-// or a single step) makes the table entries return to the run loop.
-inline uint16_t loop_wanted(const Ctx* c) {
+// Whether the run loop must take over after an instruction: trace on, or a
+// single step. One test of the two neighbouring bytes.
+inline bool loop_wanted(const Ctx* c) {
   static_assert(offsetof(Ctx, single_step) == offsetof(Ctx, status_high) + 1);
+  constexpr uint16_t mask = std::bit_cast<uint16_t>(std::array<uint8_t, 2>{sr_trace, 0xFF});
   uint16_t both;
   std::memcpy(&both, &c->status_high, 2);
-  return both & static_cast<uint16_t>(0xFF00u | sr_trace);
+  return both & mask;
 }
 
 // An opcode table entry: handler H, then, while the count lasts and nothing
 // needs the run loop (trace, a single step, the end of the fetch region), the
 // next instruction's entry as a tail call, so that the run loop is passed
 // once per run of instructions rather than once per instruction. A stopping
-// instruction leaves the count negative.
+// instruction leaves the count negative. Optimised builds turn the call into
+// a jump; unoptimised ones nest at most one frame per instruction of the run.
 template <Handler H>
 void chained(Ctx* c, uint32_t op) {
   H(c, op);

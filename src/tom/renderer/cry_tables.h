@@ -69,3 +69,7 @@ constexpr uint16_t cry_to_rgb565(uint16_t v) {
   return static_cast<uint16_t>(((cry_red[c] * y) & 0xF800) | (((cry_green[c] * y) & 0xF800) >> 5) |
                                ((cry_blue[c] * y) >> 11));
 }
+
+// One RGB565 pixel for every line-buffer entry, made from the tables above
+// when the program is built.
+extern const std::array<uint16_t, 0x10000> cry_rgb565;

@@ -139,6 +139,12 @@ class renderer {
     __builtin_memcpy(&pair, __builtin_assume_aligned(p, 4), sizeof pair);
     return pair;
   }
+  static uint32_t pair(uint16_t first, uint16_t second) {
+    const std::array<uint16_t, 2> words = {first, second};
+    uint32_t both;
+    __builtin_memcpy(&both, words.data(), sizeof both);
+    return both;
+  }
   static void set_local_pair(uint16_t* p, uint32_t pair) {
     __builtin_memcpy(__builtin_assume_aligned(p, 4), &pair, sizeof pair);
   }
@@ -164,15 +170,18 @@ class renderer {
 
   // n RAM words into the line buffer, in pairs where both sides allow.
   static void copy_in(uint16_t* dst, const uint16_t* src, int32_t n) {
-    if constexpr (has_copy_words) return Env::copy_words(dst, src, static_cast<std::size_t>(n));
-    if (((reinterpret_cast<uintptr_t>(dst) ^ reinterpret_cast<uintptr_t>(src)) & 2) == 0) {
-      if (n > 0 && !aligned4(src)) {
-        *dst++ = Env::load(src++);
-        --n;
+    if constexpr (has_copy_words) {
+      Env::copy_words(dst, src, static_cast<std::size_t>(n));
+    } else {
+      if (((reinterpret_cast<uintptr_t>(dst) ^ reinterpret_cast<uintptr_t>(src)) & 2) == 0) {
+        if (n > 0 && !aligned4(src)) {
+          *dst++ = Env::load(src++);
+          --n;
+        }
+        for (; n >= 2; n -= 2, dst += 2, src += 2) set_local_pair(dst, load_pair(src));
       }
-      for (; n >= 2; n -= 2, dst += 2, src += 2) set_local_pair(dst, load_pair(src));
+      for (; n > 0; --n) *dst++ = Env::load(src++);
     }
-    for (; n > 0; --n) *dst++ = Env::load(src++);
   }
 
   // Composes the current line; false when the picture ends.
@@ -389,9 +398,8 @@ class renderer {
     return true;
   }
 
-  // Pixel k comes from data + 2 * floor(k * step / 256) and goes to
-  // x0 + k (x0 - k mirrored); only the k that land inside the line width
-  // are visited.
+  // n scaled pixels from consecutive RAM words: the source position is
+  // 8.8 fixed point, the destination steps by dx.
   template <bool trans>
   [[gnu::noinline]] static void scaled_run(uint16_t* dst, int32_t dx, const uint16_t* src, uint32_t position,
                                            uint32_t step, int32_t n) {
@@ -401,6 +409,9 @@ class renderer {
     }
   }
 
+  // Pixel k comes from data + 2 * floor(k * step / 256) and goes to
+  // x0 + k (x0 - k mirrored); only the k that land inside the line width
+  // are visited.
   [[gnu::noinline]] void scaled_pixels(const op_object& o, uint32_t data) {
     const uint32_t hscale = o.hscale();
     if (hscale == 0) return;
@@ -439,7 +450,11 @@ class renderer {
         for (std::size_t i = 0; i < output_width; ++i) Env::store(out_ + i, in[i]);
       }
     } else if (format == 0) {
-      for (std::size_t i = 0; i < output_width; ++i) Env::store(out_ + i, cry_to_rgb565(in[i]));
+      if (aligned4(out_)) {
+        for (std::size_t i = 0; i < output_width; i += 2) store_pair(out_ + i, pair(cry_rgb565[in[i]], cry_rgb565[in[i + 1]]));
+      } else {
+        for (std::size_t i = 0; i < output_width; ++i) Env::store(out_ + i, cry_rgb565[in[i]]);
+      }
     } else {
       return;
     }

@@ -5,11 +5,9 @@ namespace {
 
 template <uint32_t S, uint32_t D>
 inline void add_rule(JagRISCState* s) {
-  const uint32_t d = s->regs[D];
-  const uint32_t src = s->regs[S];
-  const uint32_t r = d + src;
-  s->c_flag = src > ~d;
-  jagrisc::set_zn(s, r);
+  uint32_t r;
+  const bool carry = __builtin_add_overflow(s->regs[D], s->regs[S], &r);
+  jagrisc::set_znc(s, r, carry);
   s->regs[D] = r;
 }
 

@@ -5,10 +5,11 @@ namespace {
 
 template <uint32_t S, uint32_t D>
 inline void addc_rule(JagRISCState* s) {
-  const uint64_t t = uint64_t{s->regs[D]} + s->regs[S] + s->c_flag;
-  const uint32_t r = static_cast<uint32_t>(t);
-  s->c_flag = static_cast<uint8_t>(t >> 32);
-  jagrisc::set_zn(s, r);
+  // At most one of the two additions can carry.
+  uint32_t sum, r;
+  const bool carry = __builtin_add_overflow(s->regs[D], s->regs[S], &sum);
+  const bool carry_in = __builtin_add_overflow(sum, uint32_t{s->c_flag}, &r);
+  jagrisc::set_znc(s, r, carry || carry_in);
   s->regs[D] = r;
 }
 

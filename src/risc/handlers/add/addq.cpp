@@ -6,10 +6,9 @@ namespace {
 template <uint32_t N, uint32_t D>
 inline void addq_rule(JagRISCState* s) {
   constexpr uint32_t q = jagrisc::quick_count(N);
-  const uint32_t d = s->regs[D];
-  const uint32_t r = d + q;
-  s->c_flag = d > ~q;
-  jagrisc::set_zn(s, r);
+  uint32_t r;
+  const bool carry = __builtin_add_overflow(s->regs[D], q, &r);
+  jagrisc::set_znc(s, r, carry);
   s->regs[D] = r;
 }
 

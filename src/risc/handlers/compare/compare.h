@@ -6,9 +6,9 @@
 namespace compare_group {
 
 inline void compare(JagRISCState* s, uint32_t d, uint32_t other) {
-  s->z_flag = d == other;
-  s->c_flag = d < other;
-  s->n_flag = static_cast<uint8_t>((d - other) >> 31);
+  uint32_t r;
+  const bool borrow = __builtin_sub_overflow(d, other, &r);
+  jagrisc::set_znc(s, r, borrow);
 }
 
 }  // namespace compare_group

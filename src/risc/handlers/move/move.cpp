@@ -4,14 +4,18 @@
 
 namespace {
 
+// Out of line, so that a plain MOVE stays a leaf.
+[[gnu::noinline]] void move_after_load(JagRISCState* s, uint32_t source, uint32_t destination) {
+  const uint32_t ir = s->ir;
+  JagRISC_Run(s, 1);
+  s->ir = ir;
+  s->regs[destination] = s->regs[source];
+}
+
 template <uint32_t S, uint32_t D>
 inline void move_rule(JagRISCState* s) {
   const uint32_t next = JagRISC_FetchWord(s, s->pc) & 0xFC1F;
-  if (next == (0x9C00 | S) || next == (0xA000 | S) || next == (0xA400 | S)) {
-    const uint32_t ir = s->ir;
-    JagRISC_Run(s, 1);
-    s->ir = ir;
-  }
+  if (next == (0x9C00 | S) || next == (0xA000 | S) || next == (0xA400 | S)) return move_after_load(s, S, D);
   if constexpr (S != D) s->regs[D] = s->regs[S];
 }
 

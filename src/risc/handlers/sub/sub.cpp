@@ -11,11 +11,9 @@ inline void sub_rule(JagRISCState* s) {
     s->n_flag = 0;
     s->regs[D] = 0;
   } else {
-    const uint32_t d = s->regs[D];
-    const uint32_t src = s->regs[S];
-    const uint32_t r = d - src;
-    s->c_flag = d < src;
-    jagrisc::set_zn(s, r);
+    uint32_t r;
+    const bool borrow = __builtin_sub_overflow(s->regs[D], s->regs[S], &r);
+    jagrisc::set_znc(s, r, borrow);
     s->regs[D] = r;
   }
 }

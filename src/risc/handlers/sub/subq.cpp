@@ -6,10 +6,9 @@ namespace {
 template <uint32_t N, uint32_t D>
 inline void subq_rule(JagRISCState* s) {
   constexpr uint32_t q = jagrisc::quick_count(N);
-  const uint32_t d = s->regs[D];
-  const uint32_t r = d - q;
-  s->c_flag = d < q;
-  jagrisc::set_zn(s, r);
+  uint32_t r;
+  const bool borrow = __builtin_sub_overflow(s->regs[D], q, &r);
+  jagrisc::set_znc(s, r, borrow);
   s->regs[D] = r;
 }
 

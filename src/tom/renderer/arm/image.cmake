@@ -15,9 +15,7 @@ set(symbols
   second_arm_output_address
   second_arm_tom_record_address
   second_arm_ram_address
-  cry_red
-  cry_green
-  cry_blue
+  cry_rgb565
   second_arm_image_end
 )
 

@@ -50,6 +50,23 @@ struct second_core_env {
   static void store(T* p, T v) {
     *static_cast<volatile T*>(p) = v;
   }
+  // n words between buffers that do not overlap: blocks of 16 move with
+  // one load-multiple and one store-multiple.
+  static void copy_words(uint16_t* dst, const uint16_t* src, std::size_t n) {
+    if (((reinterpret_cast<uintptr_t>(dst) ^ reinterpret_cast<uintptr_t>(src)) & 2) == 0) {
+      if (n > 0 && (reinterpret_cast<uintptr_t>(src) & 2) != 0) {
+        store(dst++, load(src++));
+        --n;
+      }
+      for (; n >= 16; n -= 16) {
+        asm volatile("ldmia %1!, {r3-r10}\n\tstmia %0!, {r3-r10}"
+                     : "+r"(dst), "+r"(src)
+                     :
+                     : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "memory");
+      }
+    }
+    for (; n > 0; --n) store(dst++, load(src++));
+  }
 };
 
 template <class T>
@@ -73,6 +90,7 @@ void second_arm_main_loop() {
     store_word(record->op_busy, uint32_t{1});
     store_word(record->op_request, uint32_t{1});
     render_object_list();
+    asm volatile("" ::: "memory");  // every pixel before the word that says it is done
     store_word(record->op_busy, uint32_t{0});
   }
 }

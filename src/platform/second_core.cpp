@@ -1,0 +1,238 @@
+#include "platform/second_core.h"
+
+#include <unicorn/unicorn.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace handheld::arm_core {
+
+namespace {
+
+// Never a program counter in ARM state: runs end only by uc_emu_stop.
+constexpr uint64_t no_end = 0xFFFFFFFF;
+constexpr uint32_t op_busy_offset = 0;
+constexpr uint32_t op_request_offset = 4;
+// Poll passes of the idle program before the host thread naps, and the nap.
+constexpr uint32_t idle_blocks_before_nap = 256;
+constexpr auto idle_nap = std::chrono::microseconds(50);
+// A program that faults again at once after every restart ends the wait
+// for an answer after this many restarts.
+constexpr uint32_t max_restarts_per_answer = 1000;
+
+// The exception numbers the library reports and how the core enters each:
+// the vector, the processor mode and the return address from the address
+// the library leaves in PC.
+struct exception_entry {
+  uint32_t vector;
+  uint32_t mode;
+  uint32_t return_offset;
+};
+constexpr exception_entry undefined_instruction{0x04, 0x1B, 4};
+constexpr exception_entry software_interrupt{0x08, 0x13, 0};  // PC is past the SWI
+constexpr exception_entry prefetch_abort{0x0C, 0x17, 4};
+constexpr exception_entry data_abort{0x10, 0x17, 8};
+constexpr uint32_t irq_disabled = 0x80;
+constexpr uint32_t mode_bits = 0x1F;
+constexpr uint32_t thumb_bit = 0x20;
+
+enum class why_stopped { nothing, told, answered, budget, exception };
+
+struct core_state {
+  uc_engine* uc = nullptr;
+  uint8_t* bank = nullptr;
+  void (*picture_taken)() = nullptr;
+  std::atomic<uint64_t> instructions{0};
+  std::atomic<uint32_t> restarts{0};
+  uint64_t last_answer = 0;
+  uint32_t busy_seen = 0;
+  // What ends the current run.
+  const std::atomic<bool>* stop = nullptr;
+  bool stop_when_answered = false;
+  uint64_t budget_end = 0;
+  bool nap_when_idle = false;
+  uint32_t idle_blocks = 0;
+  why_stopped stopped = why_stopped::nothing;
+  exception_entry pending{};
+};
+
+core_state core;
+
+uint32_t load_shared(uint32_t address) {
+  return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(core.bank + address)).load(std::memory_order_acquire);
+}
+
+void stop_run(uc_engine* uc, why_stopped why) {
+  core.stopped = why;
+  uc_emu_stop(uc);
+}
+
+// At the start of every translated block: counts the block's instructions
+// (the program runs in ARM state, 4 bytes each), follows the handshake and
+// ends the run when asked. A run stopped here has not executed the block.
+void on_block(uc_engine* uc, uint64_t, uint32_t size, void*) {
+  const uint32_t busy = load_shared(tom_record + op_busy_offset);
+  const uint32_t request = load_shared(tom_record + op_request_offset);
+  if (busy != core.busy_seen) {
+    core.busy_seen = busy;
+    if (busy != 0 && core.picture_taken != nullptr) core.picture_taken();
+  }
+  const uint64_t count = core.instructions.load(std::memory_order_relaxed);
+  if (core.stop_when_answered && request == 1 && busy == 0) return stop_run(uc, why_stopped::answered);
+  if (core.stop != nullptr && core.stop->load(std::memory_order_acquire)) return stop_run(uc, why_stopped::told);
+  if (core.budget_end != 0 && count >= core.budget_end) return stop_run(uc, why_stopped::budget);
+  if (core.nap_when_idle && request != 0 && busy == 0) {
+    if (++core.idle_blocks >= idle_blocks_before_nap) {
+      core.idle_blocks = 0;
+      std::this_thread::sleep_for(idle_nap);
+    }
+  } else {
+    core.idle_blocks = 0;
+  }
+  core.instructions.store(count + size / 4, std::memory_order_relaxed);
+}
+
+// Exceptions the library raises as interrupts (SWI, BKPT); the others end
+// the run with an error.
+void on_interrupt(uc_engine* uc, uint32_t number, void*) {
+  constexpr uint32_t swi = 2;
+  core.pending = number == swi ? software_interrupt : prefetch_abort;
+  stop_run(uc, why_stopped::exception);
+}
+
+exception_entry entry_for(uc_err error) {
+  switch (error) {
+    case UC_ERR_READ_UNMAPPED:
+    case UC_ERR_WRITE_UNMAPPED:
+    case UC_ERR_READ_PROT:
+    case UC_ERR_WRITE_PROT:
+    case UC_ERR_READ_UNALIGNED:
+    case UC_ERR_WRITE_UNALIGNED:
+      return data_abort;
+    case UC_ERR_FETCH_UNMAPPED:
+    case UC_ERR_FETCH_PROT:
+    case UC_ERR_FETCH_UNALIGNED:
+      return prefetch_abort;
+    default:
+      return undefined_instruction;
+  }
+}
+
+// Enters the exception's vector as the core would: the vector words send
+// every exception to the reset code. (The library reports a data abort at
+// the start of the translated block that made it, so its return address is
+// that block's.)
+void take_exception(const exception_entry& entry) {
+  uint32_t pc = 0;
+  uint32_t cpsr = 0;
+  uc_reg_read(core.uc, UC_ARM_REG_PC, &pc);
+  uc_reg_read(core.uc, UC_ARM_REG_CPSR, &cpsr);
+  const uint32_t entered = (cpsr & ~(mode_bits | thumb_bit)) | entry.mode | irq_disabled;
+  const uint32_t link = pc + entry.return_offset;
+  uc_reg_write(core.uc, UC_ARM_REG_CPSR, &entered);
+  uc_reg_write(core.uc, UC_ARM_REG_SPSR, &cpsr);
+  uc_reg_write(core.uc, UC_ARM_REG_LR, &link);
+  uc_reg_write(core.uc, UC_ARM_REG_PC, &entry.vector);
+  core.restarts.fetch_add(1, std::memory_order_relaxed);
+}
+
+// One run from the current PC; an exception is taken and reported.
+why_stopped run_once() {
+  uint32_t pc = 0;
+  uc_reg_read(core.uc, UC_ARM_REG_PC, &pc);
+  core.stopped = why_stopped::nothing;
+  const uc_err error = uc_emu_start(core.uc, pc, no_end, 0, 0);
+  if (core.stopped == why_stopped::exception) {
+    take_exception(core.pending);
+  } else if (error != UC_ERR_OK) {
+    take_exception(entry_for(error));
+    core.stopped = why_stopped::exception;
+  }
+  return core.stopped;
+}
+
+}  // namespace
+
+bool power_on(uint8_t* bank, void (*picture_taken)()) {
+  power_off();
+  uc_engine* uc = nullptr;
+  uc_err error = uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc);
+  if (error == UC_ERR_OK) error = uc_ctl_set_cpu_model(uc, UC_CPU_ARM_946);
+  if (error != UC_ERR_OK) {
+    std::fprintf(stderr, "handheld: no ARM946 from the CPU emulator: %s\n", uc_strerror(error));
+    if (uc != nullptr) uc_close(uc);
+    return false;
+  }
+  core.uc = uc;
+  core.bank = bank;
+  core.picture_taken = picture_taken;
+  core.instructions = 0;
+  core.restarts = 0;
+  core.last_answer = 0;
+  core.busy_seen = load_shared(tom_record + op_busy_offset);
+  uc_hook block = 0;
+  uc_hook interrupt = 0;
+  // The reset state: supervisor mode, interrupts off, PC at the reset vector.
+  const uint32_t reset_cpsr = 0xD3;
+  const uint32_t reset_pc = 0;
+  const bool ready = uc_mem_map_ptr(uc, 0, bank_span, UC_PROT_ALL, bank) == UC_ERR_OK &&
+                     uc_hook_add(uc, &block, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), nullptr, 1, 0) == UC_ERR_OK &&
+                     uc_hook_add(uc, &interrupt, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), nullptr, 1, 0) == UC_ERR_OK &&
+                     uc_reg_write(uc, UC_ARM_REG_CPSR, &reset_cpsr) == UC_ERR_OK &&
+                     uc_reg_write(uc, UC_ARM_REG_PC, &reset_pc) == UC_ERR_OK;
+  if (!ready) {
+    std::fprintf(stderr, "handheld: the CPU emulator refused the second core's memory\n");
+    power_off();
+  }
+  return ready;
+}
+
+void power_off() {
+  if (core.uc != nullptr) uc_close(core.uc);
+  core.uc = nullptr;
+}
+
+bool powered() { return core.uc != nullptr; }
+
+void run(const std::atomic<bool>& stop) {
+  core.stop = &stop;
+  core.stop_when_answered = false;
+  core.budget_end = 0;
+  core.nap_when_idle = true;
+  while (!stop.load(std::memory_order_acquire) && core.uc != nullptr) run_once();
+  core.stop = nullptr;
+  core.nap_when_idle = false;
+}
+
+bool run_until_answered(uint64_t budget) {
+  if (core.uc == nullptr) return false;
+  const uint64_t start = core.instructions;
+  core.stop_when_answered = true;
+  core.budget_end = start + budget;
+  why_stopped why = why_stopped::exception;
+  for (uint32_t restarts = 0; why == why_stopped::exception && restarts <= max_restarts_per_answer; ++restarts) {
+    why = run_once();
+  }
+  core.stop_when_answered = false;
+  core.budget_end = 0;
+  core.last_answer = core.instructions - start;
+  return why == why_stopped::answered;
+}
+
+uint64_t instructions() { return core.instructions; }
+uint64_t instructions_last_answer() { return core.last_answer; }
+uint32_t restarts() { return core.restarts; }
+
+std::optional<uint32_t> cp15(uint32_t crn, uint32_t crm, uint32_t opc2) {
+  if (core.uc == nullptr) return std::nullopt;
+  uc_arm_cp_reg reg{};
+  reg.cp = 15;
+  reg.crn = crn;
+  reg.crm = crm;
+  reg.opc2 = opc2;
+  if (uc_reg_read(core.uc, UC_ARM_REG_CP_REG, &reg) != UC_ERR_OK) return std::nullopt;
+  return static_cast<uint32_t>(reg.val);
+}
+
+}  // namespace handheld::arm_core

@@ -1,0 +1,47 @@
+// The simulated handheld's ARM940T: the program in its code space runs on
+// the ARM946 model of the Unicorn CPU emulator (the model with a protection
+// unit like the ARM940T's), over the same memory the main core maps.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+namespace handheld::arm_core {
+
+// With memory bank 2 the core's address A is physical 0x2000000 + A: its
+// code space at 0, the Tom record at 0x100000, main RAM at 0x200000 and
+// framebuffer 0 at 0x1101000, all within the simulated memory it sees.
+inline constexpr uint32_t bank_span = 0x1200000;
+inline constexpr uint32_t tom_record = 0x100000;
+
+// Powers the core on at its reset vector over `bank`, the host view of its
+// addresses 0 to bank_span - 1 (the memory the main core maps).
+// `picture_taken` is called on the core's thread whenever the program takes
+// a render request. False (with a message on standard error) when the
+// emulator library refuses.
+bool power_on(uint8_t* bank, void (*picture_taken)());
+// Holds the core in reset: the engine and what it translated are dropped.
+void power_off();
+bool powered();
+
+// Runs the core until `stop` is set. While the program waits for a request
+// the host thread sleeps in short steps, as the real core's poll costs no
+// one anything.
+void run(const std::atomic<bool>& stop);
+
+// Runs the core until it has taken the pending request and cleared op_busy,
+// or until it has run `budget` instructions. True when it answered.
+bool run_until_answered(uint64_t budget);
+
+// Instructions executed since power-on, in the last run_until_answered,
+// and the exceptions that sent the program back to its reset code.
+uint64_t instructions();
+uint64_t instructions_last_answer();
+uint32_t restarts();
+
+// A system-control coprocessor register (MRC p15, 0, <r>, crn, crm, opc2);
+// nullopt while the core is off.
+std::optional<uint32_t> cp15(uint32_t crn, uint32_t crm, uint32_t opc2);
+
+}  // namespace handheld::arm_core
