@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "jerry/jerry.h"
 #include "m68k/m68k.h"
+#include "platform/platform.h"
 #include "tom/tom.h"
 
 void initialise_emulator(eeprom_file_status* eeprom_status) {
@@ -35,19 +36,18 @@ namespace {
 struct joypad_mapping {
   uint32_t joypad_bit;
   uint32_t buttons;
-  uint32_t stick;  // up 0x01, up-left 0x02, left 0x04, down-left 0x08,
-                   // down 0x10, down-right 0x20, right 0x40, up-right 0x80
+  uint32_t stick;
 };
 constexpr std::array<joypad_mapping, 9> joypad_mappings = {{
-    {0x001, button_select, 0},
-    {0x002, button_b, 0},
-    {0x008, button_x, 0},
-    {0x020, button_a, 0},
-    {0x080, button_start, 0},
-    {0x100, 0, 0x83},
-    {0x200, 0, 0x38},
-    {0x400, 0, 0x0E},
-    {0x800, 0, 0xE0},
+    {0x001, gpio_c_select, 0},
+    {0x002, gpio_c_b, 0},
+    {0x008, gpio_c_x, 0},
+    {0x020, gpio_c_a, 0},
+    {0x080, gpio_c_start, 0},
+    {0x100, 0, gpio_m_up_left | gpio_m_up | gpio_m_up_right},
+    {0x200, 0, gpio_m_down_left | gpio_m_down | gpio_m_down_right},
+    {0x400, 0, gpio_m_up_left | gpio_m_left | gpio_m_down_left},
+    {0x800, 0, gpio_m_up_right | gpio_m_right | gpio_m_down_right},
 }};
 
 }  // namespace
@@ -64,5 +64,5 @@ void read_handheld_inputs(uint32_t button_levels, uint32_t stick_levels) {
   const uint32_t stick = ~stick_levels & 0xFFFF;
   const uint32_t buttons = ~button_levels & 0xFFFF;
   joypad_state = joypad_from_inputs(buttons, stick);
-  if ((buttons & button_l) && (buttons & button_r)) quit_requested = 1;
+  if ((buttons & gpio_c_l) && (buttons & gpio_c_r)) quit_requested = 1;
 }

@@ -57,7 +57,7 @@ int vlx_main() {
   frame_lock_time = mmsp2_read_timer();
 
   draw_splash(240);
-  while ((*gpio_c_levels & button_start) && !end_requested()) {
+  while ((*gpio_c_levels & gpio_c_start) && !end_requested()) {
   }
 
   if (!end_requested()) {

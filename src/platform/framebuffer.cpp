@@ -1,10 +1,11 @@
 // The two framebuffers and the title picture.
+#include <fcntl.h>
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/handheld.h"
+#include "platform/devices.h"
 #include "platform/platform.h"
 #include "tom/renderer/renderer.h"
 
@@ -20,21 +21,16 @@ namespace {
 // Bytes of framebuffer 0's mapping, so the title picture never runs past it.
 uint32_t fb0_length = 0;
 
-void print_value(const char* format, unsigned long value) {
-  std::printf(format, reinterpret_cast<void*>(static_cast<uintptr_t>(value)));
-  std::fflush(stdout);
-}
-
 // Asks one device where its memory lies and maps that through /dev/mem.
 int open_framebuffer(const char* path, const char* open_failure, const char* report, uint16_t*& mapping,
                      fb_fix_screeninfo& info) {
-  const int fd = handheld_open_framebuffer(path);
+  const int fd = device_open(path, O_RDWR);
   if (fd < 0) {
     std::printf("%s", open_failure);
     std::fflush(stdout);
     return -1;
   }
-  if (handheld_framebuffer_fixed_info(fd, &info) != 0) {
+  if (device_fixed_screen_info(fd, &info) != 0) {
     std::printf("Error reading fixed information.\n");
     std::fflush(stdout);
     return -1;
@@ -63,10 +59,10 @@ int open_framebuffers() {
   fb0_length = info0.smem_len;
   if (open_framebuffer("/dev/fb/1", "Failed to open /dev/fb/1!\n", "mmap fb1: got (%p)\n", fb1, info1) < 0) return -1;
   set_op_output_pointer(nullptr);
-  print_value("mmsp2_mlc_stl_cntl (%p)\n", *mmsp2_mlc_stl_cntl);
-  print_value("mmsp2_mlc_stl_hw (%p)\n", *mmsp2_mlc_stl_hw);
-  print_value("mmsp2_mlc_stl_oadr (%p)\n", read_register_pair(mmsp2_mlc_stl_oadr));
-  print_value("mmsp2_mlc_stl_eadr (%p)\n", read_register_pair(mmsp2_mlc_stl_eadr));
+  print_as_pointers("mmsp2_mlc_stl_cntl (%p)\n", *mmsp2_mlc_stl_cntl);
+  print_as_pointers("mmsp2_mlc_stl_hw (%p)\n", *mmsp2_mlc_stl_hw);
+  print_as_pointers("mmsp2_mlc_stl_oadr (%p)\n", read_register_pair(mmsp2_mlc_stl_oadr));
+  print_as_pointers("mmsp2_mlc_stl_eadr (%p)\n", read_register_pair(mmsp2_mlc_stl_eadr));
   displayed_fb = static_cast<uint32_t>(info0.smem_start);
   back_fb = static_cast<uint32_t>(info1.smem_start);
   fb0_phys = static_cast<uint32_t>(info0.smem_start);
@@ -79,18 +75,18 @@ void print_fix_screeninfo(const fb_fix_screeninfo& info) {
   std::copy(std::begin(info.id), std::end(info.id), id);
   std::printf("id (%s)\n", id);
   std::fflush(stdout);
-  print_value("smem_start (%p)\n", info.smem_start);
-  print_value("smem_len (%p)\n", info.smem_len);
-  print_value("type (%p)\n", info.type);
-  print_value("type_aux: (%p)\n", info.type_aux);
-  print_value("visual (%p)\n", info.visual);
-  print_value("xpanstep (%p)\n", info.xpanstep);
-  print_value("ypanstep (%p)\n", info.ypanstep);
-  print_value("ywrapstep (%p)\n", info.ywrapstep);
-  print_value("line_length (%p)\n", info.line_length);
-  print_value("mmio_start (%p)\n", info.mmio_start);
-  print_value("mmio_len (%p)\n", info.mmio_len);
-  print_value("accel (%p)\n", info.accel);
+  print_as_pointers("smem_start (%p)\n", info.smem_start);
+  print_as_pointers("smem_len (%p)\n", info.smem_len);
+  print_as_pointers("type (%p)\n", info.type);
+  print_as_pointers("type_aux: (%p)\n", info.type_aux);
+  print_as_pointers("visual (%p)\n", info.visual);
+  print_as_pointers("xpanstep (%p)\n", info.xpanstep);
+  print_as_pointers("ypanstep (%p)\n", info.ypanstep);
+  print_as_pointers("ywrapstep (%p)\n", info.ywrapstep);
+  print_as_pointers("line_length (%p)\n", info.line_length);
+  print_as_pointers("mmio_start (%p)\n", info.mmio_start);
+  print_as_pointers("mmio_len (%p)\n", info.mmio_len);
+  print_as_pointers("accel (%p)\n", info.accel);
   std::printf("\n");
   std::fflush(stdout);
 }

@@ -20,12 +20,11 @@
 #include <vector>
 
 #include "core/run_end.h"
+#include "platform/devices.h"
 #include "platform/platform.h"
 #include "platform/second_arm_image.h"
 #include "platform/second_core.h"
 #include "platform/window.h"
-
-void (*second_arm_after_request)() = nullptr;
 
 namespace handheld {
 
@@ -340,10 +339,7 @@ void start(const settings& s) {
   }
   power_on_registers();
   apply_script(0);
-  if (s.synchronous) {
-    second_arm_after_request = synchronous_pass;
-  } else {
-    second_arm_after_request = nullptr;
+  if (!s.synchronous) {
     h.board_stop = false;
     h.board = new std::thread(board_thread);
   }
@@ -351,7 +347,6 @@ void start(const settings& s) {
 
 void stop() {
   machine& h = m();
-  second_arm_after_request = nullptr;
   if (h.board != nullptr) {
     h.board_stop = true;
     h.board->join();
@@ -478,17 +473,36 @@ bool write_png(const char* path, const uint16_t* pixels, uint32_t width, uint32_
   return png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr) != 0;
 }
 
-}  // namespace handheld
-
-const char* handheld_dev_mem_path() {
-  handheld::machine& h = handheld::m();
-  return h.powered ? h.dev_mem_path.c_str() : "";
+uint32_t key_hold::update(uint32_t held, uint32_t pressed, uint32_t pictures) {
+  for (int bit = 0; bit < input_count; ++bit) {
+    const uint32_t input = 1u << bit;
+    if (pressed & input) pressed_at_[bit] = pictures;
+    if ((pending_ & input) && pictures - pressed_at_[bit] >= hold_pictures) pending_ &= ~input;
+  }
+  pending_ |= pressed;
+  return held | pending_;
 }
 
-int handheld_open_framebuffer(const char* path) {
+}  // namespace handheld
+
+// Tom's render request in the programs that link the simulated handheld:
+// the link wraps it (src/platform/CMakeLists.txt), so that in synchronous
+// mode the second core answers on the caller's thread. The handheld's own
+// build links neither this nor anything else of the simulation.
+extern "C" void __real__Z25request_second_arm_renderv();
+extern "C" void __wrap__Z25request_second_arm_renderv() {
+  __real__Z25request_second_arm_renderv();
+  const handheld::machine& h = handheld::m();
+  if (h.powered && h.config.synchronous) handheld::synchronous_pass();
+}
+
+// The device calls of the platform code, answered by the simulated devices.
+
+int device_open(const char* path, int flags) {
   using handheld::device_fault;
   handheld::machine& h = handheld::m();
   const std::string_view name(path);
+  if (h.powered && name == "/dev/mem") return open(h.dev_mem_path.c_str(), flags);
   const int n = name == "/dev/fb/0" ? 0 : name == "/dev/fb/1" ? 1 : -1;
   if (!h.powered || n < 0 || h.config.fault == (n == 0 ? device_fault::fb0_missing : device_fault::fb1_missing)) {
     errno = ENOENT;
@@ -498,7 +512,7 @@ int handheld_open_framebuffer(const char* path) {
   return h.fb_fds[static_cast<std::size_t>(n)];
 }
 
-int handheld_framebuffer_fixed_info(int fd, fb_fix_screeninfo* info) {
+int device_fixed_screen_info(int fd, fb_fix_screeninfo* info) {
   using handheld::device_fault;
   handheld::machine& h = handheld::m();
   const int n = fd < 0 ? -1 : fd == h.fb_fds[0] ? 0 : fd == h.fb_fds[1] ? 1 : -1;

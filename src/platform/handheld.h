@@ -3,29 +3,17 @@
 // that drives the timer and the buttons, the framebuffer devices, the second
 // core (its program on an emulated ARM940T, or the host-compiled renderer
 // in its place) on a thread of its own or, in synchronous mode, on the
-// caller's thread after each render request, and the window.
+// caller's thread after each render request, and the window. It answers the
+// platform's device calls (platform/devices.h); nothing else of the emulator
+// knows it.
 #pragma once
-
-#include <linux/fb.h>
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "tom/renderer/renderer.h"
-
-// ---- Device stand-ins used by the platform code ----
-
-// The path the platform opens as /dev/mem; "" (fails to open) while the
-// handheld is not started or its /dev/mem is missing.
-const char* handheld_dev_mem_path();
-// Opening "/dev/fb/N" and FBIOGET_FSCREENINFO on it: -1 on failure, like
-// open and ioctl.
-int handheld_open_framebuffer(const char* path);
-int handheld_framebuffer_fixed_info(int fd, fb_fix_screeninfo* info);
-// Called by the render request once the request is written; null unless
-// the handheld runs synchronously.
-extern void (*second_arm_after_request)();
 
 // ---- The simulation API ----
 
@@ -60,14 +48,14 @@ enum class device_fault {
 // The handheld's inputs: buttons in their port C bit positions, the stick
 // as four directions (two together make a diagonal).
 enum input : uint32_t {
-  input_start = 0x0100,
-  input_select = 0x0200,
-  input_l = 0x0400,
-  input_r = 0x0800,
-  input_a = 0x1000,
-  input_b = 0x2000,
-  input_x = 0x4000,
-  input_y = 0x8000,
+  input_start = gpio_c_start,
+  input_select = gpio_c_select,
+  input_l = gpio_c_l,
+  input_r = gpio_c_r,
+  input_a = gpio_c_a,
+  input_b = gpio_c_b,
+  input_x = gpio_c_x,
+  input_y = gpio_c_y,
   input_up = 0x10000,
   input_down = 0x20000,
   input_left = 0x40000,

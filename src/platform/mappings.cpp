@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/handheld.h"
+#include "platform/devices.h"
 #include "platform/platform.h"
 
 int dev_mem_fd = -1;
@@ -52,16 +52,10 @@ volatile T* register_at(uint8_t* mapping, uint32_t base, uint32_t address) {
   return reinterpret_cast<volatile T*>(mapping + (address - base));
 }
 
-// Register values in the pointer format ("(nil)" for 0).
-void print_value(const char* format, uint32_t value) {
-  std::printf(format, reinterpret_cast<void*>(static_cast<uintptr_t>(value)));
-  std::fflush(stdout);
-}
-
 }  // namespace
 
 int open_dev_mem() {
-  dev_mem_fd = open(handheld_dev_mem_path(), O_RDWR);
+  dev_mem_fd = device_open("/dev/mem", O_RDWR);
   return 0;
 }
 
@@ -107,14 +101,14 @@ void mmsp2_setup_register_pointers(uint32_t base, uint8_t* mapping) {
 uint32_t mmsp2_read_timer() { return *timer_count; }
 
 void print_dual_core_registers() {
-  print_value("sysclkenreg: (%p)\n", *sysclkenreg);
-  print_value("syscsetreg: (%p)\n", *syscsetreg);
-  print_value("a940tmodereg: (%p)\n", *a940tmodereg);
-  print_value("dualint920: (%p)\n", *dualint920);
-  print_value("dualint940: (%p)\n", *dualint940);
-  print_value("dualpend920: (%p)\n", *dualpend920);
-  print_value("dualpend940: (%p)\n", *dualpend940);
-  print_value("dualctrl940: (%p)\n", *dualctrl940);
+  print_as_pointers("sysclkenreg: (%p)\n", *sysclkenreg);
+  print_as_pointers("syscsetreg: (%p)\n", *syscsetreg);
+  print_as_pointers("a940tmodereg: (%p)\n", *a940tmodereg);
+  print_as_pointers("dualint920: (%p)\n", *dualint920);
+  print_as_pointers("dualint940: (%p)\n", *dualint940);
+  print_as_pointers("dualpend920: (%p)\n", *dualpend920);
+  print_as_pointers("dualpend940: (%p)\n", *dualpend940);
+  print_as_pointers("dualctrl940: (%p)\n", *dualctrl940);
 }
 
 int map_tom_struct_space() {

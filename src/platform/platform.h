@@ -6,6 +6,16 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+// Prints a message whose values are integers in the pointer format ("(nil)"
+// for 0), then flushes standard output.
+template <typename... Values>
+void print_as_pointers(const char* format, Values... values) {
+  std::printf(format, reinterpret_cast<void*>(static_cast<uintptr_t>(values))...);
+  std::fflush(stdout);
+}
 
 // ---- Device mappings and the system-on-chip register window ----
 
@@ -99,6 +109,10 @@ uint32_t mmsp2_read_timer();
 void print_dual_core_registers();
 int map_tom_struct_space();
 int unmap_tom_struct_space();
+
+// Whether /proc/cpuinfo (or the text given) names the handheld's ARM920T.
+bool runs_on_the_handheld();
+bool cpuinfo_names_arm920t(std::string_view cpuinfo);
 
 // ---- Framebuffers and the title picture ----
 

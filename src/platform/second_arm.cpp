@@ -8,9 +8,6 @@
 
 namespace {
 
-// Pointer-format printing of an integer ("(nil)" for 0).
-void* as_pointer(uint32_t value) { return reinterpret_cast<void*>(static_cast<uintptr_t>(value)); }
-
 constexpr uint32_t second_arm_bank = 2;
 
 }  // namespace
@@ -59,17 +56,12 @@ int load_second_arm_code(const char* path) {
 }
 
 void dump_code_space() {
-  std::printf("code space dump from (%p)\n", static_cast<void*>(second_arm_code_space));
-  std::fflush(stdout);
+  print_as_pointers("code space dump from (%p)\n", reinterpret_cast<uintptr_t>(second_arm_code_space));
   for (uint32_t i = 0; i < 20; ++i) {
     uint32_t word;
     __builtin_memcpy(&word, second_arm_code_space + 4 * i, sizeof word);
     // The C library pads the digits after "0x" with zeros here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat"
-    std::printf("(%08p): (%08p)\n", static_cast<void*>(second_arm_code_space + 4 * i), as_pointer(word));
-#pragma GCC diagnostic pop
-    std::fflush(stdout);
+    print_as_pointers("(%08p): (%08p)\n", reinterpret_cast<uintptr_t>(second_arm_code_space + 4 * i), word);
   }
 }
 

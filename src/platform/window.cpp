@@ -71,16 +71,6 @@ void update_window(const uint16_t* pixels, uint32_t& keys, uint32_t& pressed, bo
   SDL_RenderPresent(renderer);
 }
 
-uint32_t key_hold::update(uint32_t held, uint32_t pressed, uint32_t pictures) {
-  for (int bit = 0; bit < input_count; ++bit) {
-    const uint32_t input = 1u << bit;
-    if (pressed & input) pressed_at_[bit] = pictures;
-    if ((pending_ & input) && pictures - pressed_at_[bit] >= hold_pictures) pending_ &= ~input;
-  }
-  pending_ |= pressed;
-  return held | pending_;
-}
-
 void close_window() {
   if (texture != nullptr) SDL_DestroyTexture(texture);
   if (renderer != nullptr) SDL_DestroyRenderer(renderer);

@@ -18,7 +18,7 @@ inline void jr_rule(JagRISCState* s) {
     const bool sleep = s->last_jr_pc == s->pc && JagRISC_FetchWord(s, s->pc) == 0xE400 &&
                        is_loop_test(JagRISC_FetchWord(s, s->pc - 4));
     s->last_jr_pc = s->pc;
-    JagRISC_Run(s, 1);
+    jagrisc::run_one(s);
     s->pc -= 6;
     if (sleep) {
       s->spinlock = 1;
@@ -26,7 +26,7 @@ inline void jr_rule(JagRISCState* s) {
     }
   } else {
     s->last_jr_pc = s->pc;
-    JagRISC_Run(s, 1);
+    jagrisc::run_one(s);
     s->pc += static_cast<uint32_t>(2 * jagrisc::signed_field(F1) - 2);
   }
 }

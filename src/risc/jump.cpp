@@ -7,7 +7,7 @@ template <uint32_t N, uint32_t CC>
 inline void jump_rule(JagRISCState* s) {
   if (!jagrisc::condition_holds<CC>(s)) return;
   const uint32_t target = s->regs[N];
-  JagRISC_Run(s, 1);
+  jagrisc::run_one(s);
   s->pc = target;
 }
 

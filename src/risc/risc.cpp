@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "risc/risc_family.h"
 
 JagRISCState gpu_state;
 JagRISCState dsp_state;
@@ -78,35 +79,20 @@ namespace {
 
 inline bool stopped(const JagRISCState* s) { return (s->ctrl & (risc_ctrl_go | risc_ctrl_break)) != risc_ctrl_go; }
 
-// One instruction: JagRISC_Run with a count of 1, as the delay slots and
-// look-ahead loads of JUMP, JR and MOVE run it.
-[[gnu::noinline]] void run_one(JagRISCState* s) {
-  const fetch_window w = select_window(s);
-  if (!stopped(s)) {
-    const uint32_t word = load_host_word(w.host, s->pc - w.base);
-    s->pc += 2;
-    s->ir = word;
-    JagRISC_Dispatch(s, word);
-    s->executed += 1;
-  }
-  s->ctrl &= ~risc_ctrl_break;
-}
-
 // Words below this (opcodes 0 to 31) are register and flag operations: their
 // handlers never read or write pc, ir, ctrl or memory, so a run of them needs
 // no store of pc or ir and no test of ctrl in between.
 constexpr uint32_t first_checked_word = 0x8000;
 
-// Runs up to `budget` instructions from the local RAM that holds pc, until a
-// handler stops the processor or moves pc out of that RAM; pc and ir are up
-// to date on return. Returns the number of instructions run.
+// Runs up to `budget` instructions from the local RAM that holds pc (the
+// selected window), until a handler stops the processor or moves pc out of
+// that RAM; pc and ir are up to date on return. Returns the number run.
 //
 // The words run straight on from pc to the RAM's end or the budget's: pc is
 // stored only before a handler that may look at it, and compared only after
 // one that may move it. An odd pc fetches the word it lies in.
 template <uint8_t* Ram, uint32_t Base, uint32_t Size>
 uint32_t run_window(JagRISCState* s, uint32_t budget) {
-  s->fetch_offset = static_cast<int32_t>(Base);
   uint32_t left = budget;
   for (;;) {
     const uint32_t offset = s->pc - Base;
@@ -117,7 +103,7 @@ uint32_t run_window(JagRISCState* s, uint32_t budget) {
     const uintptr_t pc_base = s->pc - reinterpret_cast<uintptr_t>(p);
     const auto pc_at = [pc_base](const uint8_t* q) { return static_cast<uint32_t>(pc_base + reinterpret_cast<uintptr_t>(q)); };
     for (;;) {
-      const uint32_t word = load_host_word(p, 0);
+      const uint16_t word = load_host_word(p, 0);
       p += 2;
       if (word < first_checked_word) {
         JagRISC_Dispatch(s, word);
@@ -138,15 +124,14 @@ uint32_t run_window(JagRISCState* s, uint32_t budget) {
 }
 
 [[gnu::noinline]] void run_many(JagRISCState* s, uint32_t count) {
-  select_window(s);
+  fetch_window w = select_window(s);  // before the GO test: a bad pc always ends the process
   uint32_t done = 0;
   while (done < count && !stopped(s)) {
-    if (s->pc - gpu_local_ram_base < gpu_local_ram_size) {
+    if (s->pc - w.base >= w.size) w = select_window(s);
+    if (w.base == gpu_local_ram_base) {
       done += run_window<gpu_local_ram, gpu_local_ram_base, gpu_local_ram_size>(s, count - done);
-    } else if (s->pc - dsp_local_ram_base < dsp_local_ram_size) {
-      done += run_window<dsp_local_ram, dsp_local_ram_base, dsp_local_ram_size>(s, count - done);
     } else {
-      std::exit(-1);
+      done += run_window<dsp_local_ram, dsp_local_ram_base, dsp_local_ram_size>(s, count - done);
     }
   }
   s->executed += done;
@@ -155,11 +140,23 @@ uint32_t run_window(JagRISCState* s, uint32_t budget) {
 
 }  // namespace
 
-void JagRISC_Run(JagRISCState* s, uint32_t count) {
+void jagrisc::run_one(JagRISCState* s) {
   if (s->spinlock) return;
+  const fetch_window w = select_window(s);
+  if (!stopped(s)) {
+    const uint32_t word = load_host_word(w.host, s->pc - w.base);
+    s->pc += 2;
+    s->ir = word;
+    JagRISC_Dispatch(s, word);
+    s->executed += 1;
+  }
+  s->ctrl &= ~risc_ctrl_break;
+}
+
+void JagRISC_Run(JagRISCState* s, uint32_t count) {
   if (count == 1) {
-    run_one(s);
-  } else {
+    jagrisc::run_one(s);
+  } else if (!s->spinlock) {
     run_many(s, count);
   }
 }

@@ -83,7 +83,7 @@ inline void JagRISC_Dispatch(JagRISCState* state, uint32_t word) { RiscHandlerTa
 
 // The instruction word at a RISC address in the local RAM that the run loop
 // selected for this state; 0 for an address outside that RAM.
-inline uint32_t JagRISC_FetchWord(JagRISCState* state, uint32_t address) {
+[[gnu::always_inline]] inline uint32_t JagRISC_FetchWord(JagRISCState* state, uint32_t address) {
   const uint32_t selected = static_cast<uint32_t>(state->fetch_offset);
   if (selected - gpu_local_ram_base < gpu_local_ram_size) {
     const uint32_t offset = address - gpu_local_ram_base;

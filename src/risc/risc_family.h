@@ -18,7 +18,7 @@
 //     all 32 x 32 fields; RiscHandlerTable (risc_table.cpp) refers to them by
 //     name, so nothing else needs editing.
 //  Rules may read and write the state, the local RAMs and the bus (core/memory.h
-//  bus_* helpers), call JagRISC_FetchWord and JagRISC_Run(state, 1), and end
+//  bus_* helpers), call JagRISC_FetchWord and jagrisc::run_one, and end
 //  the process with std::exit(-1). Tests can ask risc_opcode_built[op] whether
 //  an opcode has its family in this build.
 #pragma once
@@ -59,6 +59,9 @@ inline void set_zn(JagRISCState* s, uint32_t result) {
   s->z_flag = result == 0;
   s->n_flag = static_cast<uint8_t>(result >> 31);
 }
+
+// JagRISC_Run(state, 1): the one instruction of a delay slot or a look-ahead.
+void run_one(JagRISCState* state);
 
 // Flags of an addition or subtraction: the carry (or borrow) out of bit 31,
 // then Z and N of the result.

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/handheld.h"
 #include "platform/platform.h"
 #include "tom/tom.h"
 
@@ -49,5 +48,4 @@ void wait_second_arm_idle() {
 
 void request_second_arm_render() {
   std::atomic_ref<uint32_t>(tom->op_request).store(0, std::memory_order_release);
-  if (second_arm_after_request != nullptr) second_arm_after_request();
 }

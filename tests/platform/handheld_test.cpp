@@ -135,7 +135,7 @@ TEST_F(HandheldTest, TomRecordMappingFails) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(initialise_tom_common_memory(), -1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "initialise_tom_common_memory: mmap tom: got (0xffffffffffffffff)\nmmap failed!\n");
+            "initialise_tom_common_memory: mmap tom: got (" + map_failed_text() + ")\nmmap failed!\n");
 }
 
 TEST_F(HandheldTest, AnonymousTomRecord) {

@@ -59,7 +59,7 @@ TEST_F(PlatformTest, MissingDevMemFailsAtTheFirstMapping) {
   EXPECT_EQ(open_dev_mem(), 0);
   EXPECT_EQ(map_host_memory(), -1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "mmap second_arm_code_space: got (0xffffffffffffffff)\n"
+            "mmap second_arm_code_space: got (" + map_failed_text() + ")\n"
             "mmap failed!\n");
   EXPECT_EQ(mmsp2_registers, nullptr);
   EXPECT_EQ(sysclkenreg, nullptr);
@@ -146,9 +146,9 @@ TEST_F(PlatformTest, FramebufferFailures) {
       {device_fault::fb1_info_refused, fb0_ok + "Error reading fixed information.\n"},
       {device_fault::fb0_map_fails,
        replace_all(fb0_report, "0x3101000", "0x3101002") +
-           "mmap fb0: got (0xffffffffffffffff)\nmmap failed!\n"},
+           "mmap fb0: got (" + map_failed_text() + ")\nmmap failed!\n"},
       {device_fault::fb1_map_fails, fb0_ok + replace_all(fb1_report, "0x3127000", "0x3127002") +
-                                        "mmap fb1: got (0xffffffffffffffff)\nmmap failed!\n"},
+                                        "mmap fb1: got (" + map_failed_text() + ")\nmmap failed!\n"},
   };
   for (const framebuffer_failure& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.fault));
@@ -326,6 +326,21 @@ TEST(SoundHooks, FrequencyAndSwitching) {
   SoundWriteSample(0, 0x1234);
   SoundStart();
   SoundStop();
+}
+
+// The handheld build checks the processor before it opens /dev/mem.
+TEST(HandheldCheck, CpuinfoNamesTheArm920t) {
+  const struct {
+    const char* cpuinfo;
+    bool handheld;
+  } cases[] = {
+      {"Processor\t: ARM920Tid(wb) rev 0 (v4l)\nBogoMIPS\t: 199.47\n", true},
+      {"processor\t: 0\nmodel name\t: ARM920T rev 0 (v4l)\n", true},
+      {"processor\t: 0\nmodel name\t: ARMv7 Processor rev 4 (v7l)\nCPU part\t: 0xc07\n", false},
+      {"processor\t: 0\nvendor_id\t: GenuineIntel\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cpuinfo_names_arm920t(c.cpuinfo), c.handheld) << c.cpuinfo;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Helpers of the platform tests.
 #pragma once
 
+#include <sys/mman.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -24,15 +27,23 @@ inline void forget_platform_state() {
   tom = nullptr;
 }
 
+// MAP_FAILED as the pointer format prints it on this platform.
+inline std::string map_failed_text() {
+  char text[32];
+  std::snprintf(text, sizeof text, "%p", MAP_FAILED);
+  return text;
+}
+
 // Replaces the host addresses that mappings report ("got (0x...)") by ADDR;
 // the failure value stays.
 inline std::string mask_addresses(std::string text) {
-  const std::string mark = "got (0x";
-  for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+  const std::string mark = "got (";
+  const std::string failed = map_failed_text();
+  for (std::size_t at = text.find(mark + "0x"); at != std::string::npos; at = text.find(mark + "0x", at + 1)) {
     const std::size_t first = at + mark.size();
     const std::size_t end = text.find(')', first);
     if (end == std::string::npos) break;
-    if (text.compare(first, end - first, "ffffffffffffffff") != 0) text.replace(at, end - at, "got (ADDR");
+    if (text.compare(first, end - first, failed) != 0) text.replace(at, end - at, "got (ADDR");
   }
   return text;
 }

@@ -7,7 +7,7 @@ namespace {
 // Out of line, so that a plain MOVE stays a leaf.
 [[gnu::noinline]] void move_after_load(JagRISCState* s, uint32_t source, uint32_t destination) {
   const uint32_t ir = s->ir;
-  JagRISC_Run(s, 1);
+  jagrisc::run_one(s);
   s->ir = ir;
   s->regs[destination] = s->regs[source];
 }

@@ -1,0 +1,11 @@
+// The device calls of the platform code. The handheld build answers them
+// with the kernel's (devices_linux.cpp); the PC build links the simulated
+// handheld, which serves /dev/mem and the framebuffer devices in their place.
+#pragma once
+
+#include <linux/fb.h>
+
+// open(2) of a device path: a descriptor, or -1 with errno set.
+int device_open(const char* path, int flags);
+// FBIOGET_FSCREENINFO on an open framebuffer device: 0, or -1 on failure.
+int device_fixed_screen_info(int fd, fb_fix_screeninfo* info);

@@ -1,0 +1,10 @@
+// The simulated handheld without a window: headless everywhere.
+#include "platform/window.h"
+
+namespace handheld {
+
+bool open_window(int) { return false; }
+void update_window(const uint16_t*, uint32_t&, uint32_t&, bool&) {}
+void close_window() {}
+
+}  // namespace handheld
