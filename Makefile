@@ -6,7 +6,9 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ROW ?=
 
-.PHONY: all run test bench cost deps build build-san clean
+ARM_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/arm-linux-gnueabi.cmake
+
+.PHONY: all run test bench cost deps build build-san handheld build-armel clean
 
 all: build
 
@@ -21,12 +23,25 @@ build-san: deps
 	@cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLX_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-san -j $(JOBS)
 
+# The emulator for the handheld: build-arm/vlx on the GP2X's own devices.
+handheld: deps
+	@cmake -S . -B build-arm -G Ninja -DCMAKE_BUILD_TYPE=Release $(ARM_TOOLCHAIN) -DVLX_SIMULATION=OFF \
+	  -DVLX_BUILD_TESTS=OFF -DVLX_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-arm -j $(JOBS) --target vlx
+
+# The tests built for armel, on the simulated handheld, run under qemu-arm.
+build-armel: deps
+	@cmake -S . -B build-armel -G Ninja -DCMAKE_BUILD_TYPE=Release $(ARM_TOOLCHAIN) -DVLX_WINDOW=OFF \
+	  -DVLX_BUILD_BENCH=OFF -DVLX_FUZZ=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-armel -j $(JOBS)
+
 run: build
 	@bash scripts/run.sh
 
-test: build build-san
+test: build build-san handheld build-armel
 	@cd build && ctest --output-on-failure -j $(JOBS)
 	@cd build-san && ctest --output-on-failure -j $(JOBS)
+	@cd build-armel && ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	@bash scripts/bench.sh
@@ -35,4 +50,4 @@ cost: build
 	@bash scripts/cost.sh "$(ROW)"
 
 clean:
-	rm -rf build build-san
+	rm -rf build build-san build-arm build-armel

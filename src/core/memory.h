@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 using bus_read_handler = uint32_t (*)(uint32_t address);
 using bus_write_handler = void (*)(uint32_t address, uint32_t value);
@@ -38,14 +39,15 @@ extern uint8_t gpu_local_ram[gpu_local_ram_size];
 extern uint8_t dsp_local_ram[dsp_local_ram_size];
 
 // Host-order word and byte access inside one host copy (offset relative to
-// the copy's base; callers keep it inside the buffer).
+// the copy's base, which is word-aligned; callers keep it inside the
+// buffer). Saying so lets ARMv4T use halfword loads instead of memcpy calls.
 inline uint16_t load_host_word(const uint8_t* base, uint32_t offset) {
   uint16_t word;
-  std::memcpy(&word, base + (offset & ~1u), sizeof word);
+  std::memcpy(&word, std::assume_aligned<2>(base + (offset & ~1u)), sizeof word);
   return word;
 }
 inline void store_host_word(uint8_t* base, uint32_t offset, uint16_t word) {
-  std::memcpy(base + (offset & ~1u), &word, sizeof word);
+  std::memcpy(std::assume_aligned<2>(base + (offset & ~1u)), &word, sizeof word);
 }
 inline uint8_t load_host_byte(const uint8_t* base, uint32_t offset) { return base[offset ^ 1u]; }
 inline void store_host_byte(uint8_t* base, uint32_t offset, uint8_t byte) { base[offset ^ 1u] = byte; }
