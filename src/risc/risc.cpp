@@ -102,6 +102,7 @@ uint32_t run_window(JagRISCState* s, uint32_t budget) {
     // pc of the word at p is pc_base + p.
     const uintptr_t pc_base = s->pc - reinterpret_cast<uintptr_t>(p);
     const auto pc_at = [pc_base](const uint8_t* q) { return static_cast<uint32_t>(pc_base + reinterpret_cast<uintptr_t>(q)); };
+    const auto ran = [&] { return words - static_cast<uint32_t>(end - p) / 2; };
     for (;;) {
       const uint16_t word = load_host_word(p, 0);
       p += 2;
@@ -116,10 +117,11 @@ uint32_t run_window(JagRISCState* s, uint32_t budget) {
       s->ir = word;
       s->pc = pc_at(p);
       JagRISC_Dispatch(s, word);
-      if (p == end || s->pc != pc_at(p) || stopped(s)) break;
+      if (stopped(s)) return budget - left + ran();
+      if (p == end || s->pc != pc_at(p)) break;
     }
-    left -= words - static_cast<uint32_t>(end - p) / 2;
-    if (left == 0 || stopped(s) || s->pc - Base >= Size) return budget - left;
+    left -= ran();
+    if (left == 0 || s->pc - Base >= Size) return budget - left;
   }
 }
 
