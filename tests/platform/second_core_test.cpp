@@ -53,9 +53,8 @@ class SecondCoreTest : public ::testing::Test {
  protected:
   void TearDown() override { handheld::stop(); }
 
-  // Powers the handheld on, maps what the handshake needs and starts the
-  // second core on the test program in place of the built-in one.
-  void start(handheld::settings s) {
+  // Powers the handheld on and maps what the handshake needs.
+  void map_shared_memory(handheld::settings s) {
     handheld::start(s);
     forget_platform_state();
     testing::internal::CaptureStdout();
@@ -67,6 +66,11 @@ class SecondCoreTest : public ::testing::Test {
     initialise_vlx_common_memory();
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
+  }
+
+  // Starts the second core on the test program in place of the built-in one.
+  void start(handheld::settings s) {
+    map_shared_memory(s);
     std::ifstream file(VLX_ARM_HANDSHAKE, std::ios::binary);
     const std::vector<char> program{std::istreambuf_iterator<char>(file), {}};
     ASSERT_FALSE(program.empty());
@@ -223,19 +227,11 @@ struct cp15_case {
 // The built-in program's reset code, read back from the emulated core after
 // its first picture. The library's ARM946 has one region register for both
 // sides, and keeps the protection unit's enable bit (control bit 0) at 0.
-TEST(SecondCoreProgram, ResetCodeSetsUpTheProtectionUnitAndCaches) {
-  handheld::start({.synchronous = true, .core = handheld::second_core::arm});
-  forget_platform_state();
+TEST_F(SecondCoreTest, BuiltInResetCodeSetsUpTheProtectionUnitAndCaches) {
+  map_shared_memory({.synchronous = true, .core = handheld::second_core::arm});
   testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  open_dev_mem();
-  map_host_memory();
-  open_framebuffers();
-  initialise_tom_common_memory();
-  initialise_vlx_common_memory();
   start_second_arm();
   testing::internal::GetCapturedStdout();
-  testing::internal::GetCapturedStderr();
   EXPECT_FALSE(handheld::second_arm_cp15(1, 0, 0).has_value());  // not run yet
   request_second_arm_render();
   ASSERT_TRUE(handheld::second_arm_answered());
@@ -252,7 +248,6 @@ TEST(SecondCoreProgram, ResetCodeSetsUpTheProtectionUnitAndCaches) {
   for (const cp15_case& c : cases) {
     EXPECT_EQ(handheld::second_arm_cp15(c.crn, c.crm, c.opc2), c.value) << c.what;
   }
-  handheld::stop();
 }
 
 }  // namespace
