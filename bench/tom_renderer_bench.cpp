@@ -109,6 +109,8 @@ bool bring_up_handheld() {
   return up;
 }
 
+uint64_t arm_instructions_per_picture = 0;
+
 void arm_core_picture(benchmark::State& state) {
   bench_env<op::plain_access> env;
   if (!bring_up_handheld()) {
@@ -127,7 +129,8 @@ void arm_core_picture(benchmark::State& state) {
       break;
     }
   }
-  state.counters["arm_instructions"] = static_cast<double>(handheld::second_arm_picture_instructions());
+  arm_instructions_per_picture = handheld::second_arm_picture_instructions();
+  state.counters["arm_instructions"] = static_cast<double>(arm_instructions_per_picture);
   // The same picture as the main core's build draws.
   op::draw_picture(env);
   if (std::memcmp(env.out.data(), handheld::framebuffer(), env.out.size() * 2) != 0) {
@@ -154,5 +157,10 @@ uint64_t work_pictures(uint64_t pictures) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench_main(argc, argv, {{"main_core", "output pixels", work_pictures<op::plain_access>}});
+  const int status = bench_main(argc, argv, {{"main_core", "output pixels", work_pictures<op::plain_access>}});
+  if (arm_instructions_per_picture != 0) {
+    std::printf("renderer_picture/arm_core: %llu ARM instructions per picture\n",
+                static_cast<unsigned long long>(arm_instructions_per_picture));
+  }
+  return status;
 }

@@ -214,4 +214,45 @@ TEST_F(SecondCoreTest, ThreadedCoreServesBetweenStartAndStop) {
   EXPECT_EQ(handheld::frames(), 3u);
 }
 
+struct cp15_case {
+  const char* what;
+  uint32_t crn, crm, opc2;
+  uint32_t value;
+};
+
+// The built-in program's reset code, read back from the emulated core after
+// its first picture. The library's ARM946 has one region register for both
+// sides, and keeps the protection unit's enable bit (control bit 0) at 0.
+TEST(SecondCoreProgram, ResetCodeSetsUpTheProtectionUnitAndCaches) {
+  handheld::start({.synchronous = true, .core = handheld::second_core::arm});
+  forget_platform_state();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  open_dev_mem();
+  map_host_memory();
+  open_framebuffers();
+  initialise_tom_common_memory();
+  initialise_vlx_common_memory();
+  start_second_arm();
+  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(handheld::second_arm_cp15(1, 0, 0).has_value());  // not run yet
+  request_second_arm_render();
+  ASSERT_TRUE(handheld::second_arm_answered());
+  const cp15_case cases[] = {
+      {"region 0: base 0, 4 GB, enabled", 6, 0, 0, 0x3F},
+      {"region 1: base 0, 1 MB, enabled", 6, 1, 0, 0x27},
+      {"data cached in region 1", 2, 0, 0, 2},
+      {"instructions cached everywhere", 2, 0, 1, 1},
+      {"data write-buffered in region 1", 3, 0, 0, 2},
+      {"data access: full in regions 0 and 1", 5, 0, 0, 0xF},
+      {"instruction access: full in regions 0 and 1", 5, 0, 1, 0xF},
+      {"control: caches on, asynchronous clocks", 1, 0, 0, 0xC0001004},
+  };
+  for (const cp15_case& c : cases) {
+    EXPECT_EQ(handheld::second_arm_cp15(c.crn, c.crm, c.opc2), c.value) << c.what;
+  }
+  handheld::stop();
+}
+
 }  // namespace
