@@ -109,8 +109,7 @@ uint32_t run_window(JagRISCState* s, uint32_t budget) {
       if (word < first_checked_word) {
         JagRISC_Dispatch(s, word);
         if (p != end) continue;
-        // Register operations leave memory alone: the word is still there.
-        s->ir = load_host_word(p - 2, 0);
+        s->ir = word;
         s->pc = pc_at(p);
         break;
       }
