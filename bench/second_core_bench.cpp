@@ -4,7 +4,6 @@
 // second core's ARM program and with the native renderer in its place (the
 // handheld shows 60 when the second core keeps up); and, run synchronously,
 // the ARM instructions the program takes per picture.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +17,7 @@
 #include "core/settings.h"
 #include "core/vlx_main.h"
 #include "platform/handheld.h"
+#include "quiet.h"
 
 namespace {
 
@@ -64,17 +64,7 @@ double run(const char* cartridge, handheld::second_core core, bool synchronous) 
     }
   });
 
-  std::fflush(stdout);
-  const int saved_stdout = ::dup(STDOUT_FILENO);
-  const int saved_stderr = ::dup(STDERR_FILENO);
-  const int null = ::open("/dev/null", O_WRONLY);
-  ::dup2(null, STDOUT_FILENO);
-  ::dup2(null, STDERR_FILENO);
-  const int status = vlx_main();
-  std::fflush(stdout);
-  ::dup2(saved_stdout, STDOUT_FILENO);
-  ::dup2(saved_stderr, STDERR_FILENO);
-  for (const int fd : {null, saved_stdout, saved_stderr}) ::close(fd);
+  const int status = quietly(vlx_main);
   done = true;
   watch.join();
   // Synchronously the core runs only to answer requests.

@@ -5,7 +5,6 @@
 // inputs. Reports emulated frames per host second and the profiler's shares
 // of the 68000, the GPU, the blitter and the renderer.
 // Fixed work for `make cost`: --work frames <n>.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -21,6 +20,7 @@
 #include "core/vlx_main.h"
 #include "fixed_work.h"
 #include "platform/handheld.h"
+#include "quiet.h"
 
 namespace {
 
@@ -65,17 +65,7 @@ uint64_t run_frames(uint64_t frames) {
   handheld::start(s);
   handheld::set_script(script_for(frames));
 
-  std::fflush(stdout);
-  const int saved_stdout = ::dup(STDOUT_FILENO);
-  const int saved_stderr = ::dup(STDERR_FILENO);
-  const int null = ::open("/dev/null", O_WRONLY);
-  ::dup2(null, STDOUT_FILENO);
-  ::dup2(null, STDERR_FILENO);
-  const int status = vlx_main();
-  std::fflush(stdout);
-  ::dup2(saved_stdout, STDOUT_FILENO);
-  ::dup2(saved_stderr, STDERR_FILENO);
-  for (const int fd : {null, saved_stdout, saved_stderr}) ::close(fd);
+  const int status = quietly(vlx_main);
 
   const uint64_t taken = handheld::frames();
   handheld::stop();

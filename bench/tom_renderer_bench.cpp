@@ -3,9 +3,6 @@
 // On the main core (host time), and as the second core's ARM program on the
 // simulated handheld (ARM instructions per picture, exact).
 // Fixed work: --work main_core <pictures>.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,6 +11,7 @@
 #include "fixed_work.h"
 #include "platform/handheld.h"
 #include "platform/platform.h"
+#include "quiet.h"
 #include "tom/renderer/object_processor.h"
 #include "tom/tom.h"
 
@@ -88,25 +86,7 @@ void picture(benchmark::State& state) {
 // The simulated handheld brought up as start-up does, its console output
 // put aside; the second core runs synchronously.
 bool bring_up_handheld() {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const int out = dup(1);
-  const int err = dup(2);
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, 1);
-  dup2(null, 2);
-  handheld::start({.synchronous = true});
-  const bool up = open_dev_mem() == 0 && map_host_memory() == 0 && open_framebuffers() == 0 &&
-                  initialise_tom_common_memory() == 0 && initialise_vlx_common_memory() == 0 &&
-                  start_second_arm() == 0;
-  std::fflush(stdout);
-  std::fflush(stderr);
-  dup2(out, 1);
-  dup2(err, 2);
-  close(out);
-  close(err);
-  close(null);
-  return up;
+  return quietly([] { return handheld::start_up({.synchronous = true}); });
 }
 
 uint64_t arm_instructions_per_picture = 0;

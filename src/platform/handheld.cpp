@@ -19,12 +19,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/memory.h"
 #include "core/run_end.h"
 #include "platform/devices.h"
 #include "platform/platform.h"
 #include "platform/second_arm_image.h"
 #include "platform/second_core.h"
 #include "platform/window.h"
+#include "tom/tom.h"
 
 namespace handheld {
 
@@ -343,6 +345,12 @@ void start(const settings& s) {
     h.board_stop = false;
     h.board = new std::thread(board_thread);
   }
+}
+
+bool start_up(const settings& s) {
+  start(s);
+  return open_dev_mem() == 0 && map_host_memory() == 0 && open_framebuffers() == 0 &&
+         initialise_tom_common_memory() == 0 && initialise_vlx_common_memory() == 0 && start_second_arm() == 0;
 }
 
 void stop() {

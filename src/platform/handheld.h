@@ -93,6 +93,10 @@ struct settings {
 void start(const settings& s = {});
 // Stops the board, the second core and the window.
 void stop();
+// Powers the handheld on and runs the emulator's start-up on it: device
+// mappings, framebuffers, shared memory, the second core's program loaded
+// and released. False when a step failed.
+bool start_up(const settings& s = {});
 
 // Inputs held through the API (combined with keyboard, script and window).
 void set_inputs(uint32_t pressed);

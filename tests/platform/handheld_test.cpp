@@ -24,20 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-uint32_t load_atomic(uint32_t& word) { return std::atomic_ref<uint32_t>(word).load(std::memory_order_acquire); }
-
-// Waits for a condition that another thread makes true; fails after a long
-// time instead of hanging.
-template <typename Condition>
-bool eventually(Condition condition) {
-  const auto give_up = std::chrono::steady_clock::now() + 20s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(100us);
-  }
-  return true;
-}
-
 // A renderer whose picture depends only on the record and RAM.
 void scene_renderer(const second_arm_view& view) {
   const uint16_t shift = load_host_word(view.ram, 0x100);

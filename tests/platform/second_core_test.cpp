@@ -29,18 +29,6 @@ constexpr uint32_t lr_word = 0x80008;
 enum order : uint32_t { fault = 0, pixel_count = 4, pixel_value = 8 };
 enum fault_kind : uint32_t { no_fault, undefined, software_interrupt, data_abort, prefetch_abort, never_answer };
 
-uint32_t load_atomic(uint32_t& word) { return std::atomic_ref<uint32_t>(word).load(std::memory_order_acquire); }
-
-template <typename Condition>
-bool eventually(Condition condition) {
-  const auto give_up = std::chrono::steady_clock::now() + 20s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(100us);
-  }
-  return true;
-}
-
 uint32_t code_word(uint32_t address) {
   uint32_t word;
   std::memcpy(&word, second_arm_code_space + address, sizeof word);

@@ -3,9 +3,13 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/platform.h"
 #include "tom/tom.h"
@@ -61,4 +65,19 @@ inline std::string test_output_path(const std::string& name) {
   const std::filesystem::path folder(VLX_TEST_OUTPUT_DIR);
   std::filesystem::create_directories(folder);
   return (folder / name).string();
+}
+
+// A word another thread writes, read with acquire order.
+inline uint32_t load_atomic(uint32_t& word) { return std::atomic_ref<uint32_t>(word).load(std::memory_order_acquire); }
+
+// Waits for a condition that another thread makes true; fails after a long
+// time instead of hanging.
+template <typename Condition>
+bool eventually(Condition condition) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return true;
 }

@@ -92,12 +92,9 @@ struct scene_maker {
 class ArmRenderer : public ::testing::Test {
  protected:
   void SetUp() override {
-    handheld::start({.synchronous = true, .core = handheld::second_core::arm});
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    const bool up = open_dev_mem() == 0 && map_host_memory() == 0 && open_framebuffers() == 0 &&
-                    initialise_tom_common_memory() == 0 && initialise_vlx_common_memory() == 0 &&
-                    start_second_arm() == 0;
+    const bool up = handheld::start_up({.synchronous = true, .core = handheld::second_core::arm});
     ::testing::internal::GetCapturedStdout();
     ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(up);
