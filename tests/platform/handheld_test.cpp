@@ -72,18 +72,6 @@ class HandheldTest : public ::testing::Test {
     handheld::start(s);
     forget_platform_state();
   }
-  // Maps everything the handshake needs, without starting the second core.
-  void map_shared_memory() {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    open_dev_mem();
-    map_host_memory();
-    open_framebuffers();
-    initialise_tom_common_memory();
-    initialise_vlx_common_memory();
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-  }
 };
 
 TEST_F(HandheldTest, StartUpStepsOnTheSimulatedHandheld) {

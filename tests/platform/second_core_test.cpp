@@ -45,15 +45,7 @@ class SecondCoreTest : public ::testing::Test {
   void map_shared_memory(handheld::settings s) {
     handheld::start(s);
     forget_platform_state();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    open_dev_mem();
-    map_host_memory();
-    open_framebuffers();
-    initialise_tom_common_memory();
-    initialise_vlx_common_memory();
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    ::map_shared_memory();
   }
 
   // Starts the second core on the test program in place of the built-in one.

@@ -1,6 +1,7 @@
 // Helpers of the platform tests.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "core/memory.h"
 #include "platform/platform.h"
 #include "tom/tom.h"
 
@@ -29,6 +31,20 @@ inline void forget_platform_state() {
   timer_count = nullptr;
   fb0 = fb1 = nullptr;
   tom = nullptr;
+}
+
+// Maps everything the handshake needs, without starting the second core;
+// the console output of the steps is dropped.
+inline void map_shared_memory() {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  open_dev_mem();
+  map_host_memory();
+  open_framebuffers();
+  initialise_tom_common_memory();
+  initialise_vlx_common_memory();
+  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
 }
 
 // MAP_FAILED as the pointer format prints it on this platform.
