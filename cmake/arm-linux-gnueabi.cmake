@@ -9,8 +9,10 @@ set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabi)
 set(CMAKE_C_COMPILER arm-linux-gnueabi-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)
 # Our own code for the ARM920T; the C library stays Debian's armel build.
-set(CMAKE_C_FLAGS_INIT "-mcpu=arm920t")
-set(CMAKE_CXX_FLAGS_INIT "-mcpu=arm920t")
+# -Wno-psabi: the notes on an ABI change of GCC 7.1 concern mixing objects
+# of compilers older than that, which this build never does.
+set(CMAKE_C_FLAGS_INIT "-mcpu=arm920t -Wno-psabi")
+set(CMAKE_CXX_FLAGS_INIT "-mcpu=arm920t -Wno-psabi")
 
 if(NOT VLX_ARMEL_ROOT)
   set(VLX_ARMEL_ROOT "$ENV{VLX_ARMEL_ROOT}")
