@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -87,14 +89,29 @@ inline void set_ccr(Ctx* c, uint32_t v) {
   c->x_flag = v & 0x10u ? x_bit : 0u;
 }
 
+// Whether the run loop must take over after each instruction: trace on, or
+// a single step. One test of the two neighbouring bytes.
+inline bool loop_wanted(const Ctx* c) {
+  static_assert(offsetof(Ctx, single_step) == offsetof(Ctx, status_high) + 1);
+  constexpr uint16_t mask = std::bit_cast<uint16_t>(std::array<uint8_t, 2>{sr_trace, 0xFF});
+  uint16_t both;
+  std::memcpy(&both, &c->status_high, 2);
+  return both & mask;
+}
+// Kept by every writer of fetch_limit, the trace bit and single_step.
+inline void update_chain_limit(Ctx* c) { c->chain_limit = loop_wanted(c) ? 0 : c->fetch_limit; }
+
 inline void set_status_high(Ctx* c, uint32_t high) {
   const uint8_t next = static_cast<uint8_t>(high & 0xA7u);
-  if ((next ^ c->status_high) & sr_supervisor) {
+  const uint8_t changed = next ^ c->status_high;
+  if (changed & sr_supervisor) {
     const uint32_t sp = c->a[7];
     c->a[7] = c->other_sp;
     c->other_sp = sp;
   }
   c->status_high = next;
+  if (changed & sr_trace) [[unlikely]]
+    update_chain_limit(c);
 }
 
 inline void set_sr(Ctx* c, uint32_t v) {
@@ -156,6 +173,7 @@ inline void jump_to(Ctx* c, uint32_t address) {
     c->fetch_start = p - offset;
     c->fetch_limit = c->fetch_start + 0x1000u;
   }
+  update_chain_limit(c);
 }
 // Sequential fetch reached the end of the region.
 void refill_fetch(Ctx* c);
