@@ -161,19 +161,19 @@ inline uint32_t pc_address(const Ctx* c) {
 // sign-extended from bit 23.
 inline uint32_t pc_relative_base(const Ctx* c) { return (pc_address(c) ^ 0x800000u) - 0x800000u; }
 
+// No bounds from check_pc: the 4 KB page of the program counter.
+void take_page_bounds(Ctx* c);
+
 // Loads the program counter through check_pc.
 inline void jump_to(Ctx* c, uint32_t address) {
   c->fetch_start = 0;
   c->fetch_limit = 0;
-  const uintptr_t p = c->check_pc(static_cast<uintptr_t>(c->mem_base) + address);
-  c->pc = p;
-  if (c->fetch_limit == 0) [[unlikely]] {
-    // No bounds from check_pc: the 4 KB page of the address.
-    const uint32_t offset = pc_address(c) & 0xFFFu;
-    c->fetch_start = p - offset;
-    c->fetch_limit = c->fetch_start + 0x1000u;
-  }
-  update_chain_limit(c);
+  c->pc = c->check_pc(static_cast<uintptr_t>(c->mem_base) + address);
+  const uintptr_t limit = c->fetch_limit;
+  if (limit == 0) [[unlikely]]
+    return take_page_bounds(c);
+  // 0 stays 0: the run loop still wants each instruction.
+  if (c->chain_limit != 0) c->chain_limit = limit;
 }
 // Sequential fetch reached the end of the region.
 void refill_fetch(Ctx* c);

@@ -24,9 +24,9 @@ void chained(Ctx* c, uint32_t op) {
   uint16_t word;
   std::memcpy(&word, reinterpret_cast<const void*>(c->pc), 2);
   c->pc += 2;
-  const uint32_t next = word;
-  c->opcode = next;
-  return opcode_table[next](c, next);
+  const uintptr_t next = word;
+  c->opcode = static_cast<uint32_t>(next);
+  return opcode_table[next](c, static_cast<uint32_t>(next));
 }
 
 template <Handler H>
