@@ -69,6 +69,7 @@ void line_a_f(Ctx* c, uint32_t op) { line_exception(c, op); }
 
 void m68k_execute(m68k_cpu_context* c) {
   using namespace m68k;
+  begin_run_flags(c);
   if (interrupt_ready(c)) {
     take_interrupt(c);
     run(c, false);
@@ -80,6 +81,7 @@ void m68k_execute(m68k_cpu_context* c) {
   } else {
     run(c, true);
   }
+  end_run_flags(c);
 }
 
 void m68k_build_opcode_table() {
