@@ -15,8 +15,7 @@ struct m68k_cpu_context {
   uint8_t irq;               // pending interrupt level, 0 none
   uint32_t other_sp;         // stack pointer of the inactive mode
   uint32_t x_flag;           // X in bit 29
-  uint32_t ir;               // the interpreter's own: opcode of the last address error
-  uint32_t opcode;           // the interpreter's own: opcode of the instruction running
+  uint32_t interpreter_words[2];  // the interpreter's own
   int32_t state_flags;       // bit 0 stopped, bit 1 trace pending, bit 2 in exception
   int32_t cycles;            // budget before a run, cycles left after it
   intptr_t mem_base;         // host address of the executable region minus its 68000 base
@@ -48,6 +47,8 @@ struct m68k_cpu_context {
   // fetch_limit, or 0 while trace or a single step wants the run loop after
   // each instruction: the one test before an instruction goes on to the next.
   uintptr_t chain_limit;
+  uint32_t ir;               // opcode of the last address error
+  uint32_t opcode;           // opcode of the instruction running
 };
 
 inline constexpr int32_t m68k_state_stopped = 1;
