@@ -31,10 +31,12 @@ bool stopped_at_target = false;
 
 inline uint32_t word_index(uint32_t a) { return (a & (memory_size - 1)) >> 1; }
 
-uint32_t read8(uint32_t a) {
-  const uint16_t w = memory[word_index(a)];
-  return (a & 1) ? (w & 0xFFu) : (w >> 8);
+// The byte at a, within its host-order word.
+inline uint8_t& byte_at(uint32_t a) {
+  constexpr uint32_t high_byte = std::endian::native == std::endian::little ? 1 : 0;
+  return reinterpret_cast<uint8_t*>(memory)[(a & (memory_size - 1)) ^ high_byte];
 }
+uint32_t read8(uint32_t a) { return byte_at(a); }
 uint32_t read16(uint32_t a) { return memory[word_index(a)]; }
 // Longs as one host load or store of two neighbouring words, except the one
 // that wraps at the end of memory.
@@ -51,10 +53,7 @@ uint32_t read32(uint32_t a) {
   std::memcpy(&v, &memory[at >> 1], 4);
   return swap_halves(v);
 }
-void write8(uint32_t a, uint32_t v) {
-  uint16_t& w = memory[word_index(a)];
-  w = (a & 1) ? static_cast<uint16_t>((w & 0xFF00u) | (v & 0xFFu)) : static_cast<uint16_t>((w & 0x00FFu) | ((v & 0xFFu) << 8));
-}
+void write8(uint32_t a, uint32_t v) { byte_at(a) = static_cast<uint8_t>(v); }
 void write16(uint32_t a, uint32_t v) { memory[word_index(a)] = static_cast<uint16_t>(v); }
 void write32(uint32_t a, uint32_t v) {
   const uint32_t at = a & (memory_size - 2);
