@@ -209,12 +209,14 @@ inline bool condition(const Ctx* c) {
 // ---------------------------------------------------------------- program counter
 
 // The 68000 program counter (24 bits) of the host pointer.
-inline uint32_t pc_address(const Ctx* c) {
-  return static_cast<uint32_t>(c->pc - static_cast<uintptr_t>(c->mem_base)) & 0xFFFFFFu;
+inline uint32_t pc_address(const Ctx* c, uintptr_t pc) {
+  return static_cast<uint32_t>(pc - static_cast<uintptr_t>(c->mem_base)) & 0xFFFFFFu;
 }
+inline uint32_t pc_address(const Ctx* c) { return pc_address(c, c->pc); }
 // The program counter as program-counter-relative addressing sees it:
 // sign-extended from bit 23.
-inline uint32_t pc_relative_base(const Ctx* c) { return (pc_address(c) ^ 0x800000u) - 0x800000u; }
+inline uint32_t pc_relative_base(const Ctx* c, uintptr_t pc) { return (pc_address(c, pc) ^ 0x800000u) - 0x800000u; }
+inline uint32_t pc_relative_base(const Ctx* c) { return pc_relative_base(c, c->pc); }
 
 // fetch_limit while check_pc has not told the bounds: no host address is 1,
 // and every fetch from such a region first works them out.

@@ -116,7 +116,7 @@ void dbcc(Ctx* c, uint32_t op) {
   } else {
     // The displacement word's address plus the displacement; the pc stays
     // for the jump to set.
-    jump_checked(c, pc_relative_base(c) + static_cast<uint32_t>(static_cast<int32_t>(disp)));
+    jump_checked(c, pc_relative_base(c, pc) + static_cast<uint32_t>(static_cast<int32_t>(disp)));
   }
 }
 
