@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -151,14 +152,29 @@ inline void end_run_flags(Ctx* c) {
   c->x_flag = get_x(c) ? x_bit : 0u;
 }
 
+// Whether the run loop must take over after each instruction: trace on, or
+// a single step. One test of the two neighbouring bytes.
+inline bool loop_wanted(const Ctx* c) {
+  static_assert(offsetof(Ctx, single_step) == offsetof(Ctx, status_high) + 1);
+  constexpr uint16_t mask = std::bit_cast<uint16_t>(std::array<uint8_t, 2>{sr_trace, 0xFF});
+  uint16_t both;
+  std::memcpy(&both, &c->status_high, 2);
+  return both & mask;
+}
+// Kept by every writer of fetch_limit, the trace bit and single_step.
+inline void update_chain_limit(Ctx* c) { c->chain_limit = loop_wanted(c) ? 0 : c->fetch_limit; }
+
 inline void set_status_high(Ctx* c, uint32_t high) {
   const uint8_t next = static_cast<uint8_t>(high & 0xA7u);
-  if ((next ^ c->status_high) & sr_supervisor) {
+  const uint8_t changed = next ^ c->status_high;
+  if (changed & sr_supervisor) {
     const uint32_t sp = c->a[7];
     c->a[7] = c->other_sp;
     c->other_sp = sp;
   }
   c->status_high = next;
+  if (changed & sr_trace) [[unlikely]]
+    update_chain_limit(c);
 }
 
 inline void set_sr(Ctx* c, uint32_t v) {
@@ -200,18 +216,19 @@ inline uint32_t pc_address(const Ctx* c) {
 // sign-extended from bit 23.
 inline uint32_t pc_relative_base(const Ctx* c) { return (pc_address(c) ^ 0x800000u) - 0x800000u; }
 
+// No bounds from check_pc: the 4 KB page of the program counter.
+void take_page_bounds(Ctx* c);
+
 // Loads the program counter through check_pc.
 inline void jump_to(Ctx* c, uint32_t address) {
   c->fetch_start = 0;
   c->fetch_limit = 0;
-  const uintptr_t p = c->check_pc(static_cast<uintptr_t>(c->mem_base) + address);
-  c->pc = p;
-  if (c->fetch_limit == 0) [[unlikely]] {
-    // No bounds from check_pc: the 4 KB page of the address.
-    const uint32_t offset = pc_address(c) & 0xFFFu;
-    c->fetch_start = p - offset;
-    c->fetch_limit = c->fetch_start + 0x1000u;
-  }
+  c->pc = c->check_pc(static_cast<uintptr_t>(c->mem_base) + address);
+  const uintptr_t limit = c->fetch_limit;
+  if (limit == 0) [[unlikely]]
+    return take_page_bounds(c);
+  // 0 stays 0: the run loop still wants each instruction.
+  if (c->chain_limit != 0) c->chain_limit = limit;
 }
 // Sequential fetch reached the end of the region.
 void refill_fetch(Ctx* c);

@@ -73,17 +73,31 @@ void bsr_word(Ctx* c, uint32_t) {
 }
 
 template <int CC>
+void dbcc(Ctx* c, uint32_t op);
+
+// An instruction whose extension word lies past the fetch region: refills
+// first, out of line, so that the common path keeps nothing across a call
+// but the context.
+template <Handler H>
+[[gnu::noinline]] void after_refill(Ctx* c, uint32_t op) {
+  refill_fetch(c);
+  H(c, op);
+}
+
+template <int CC>
 void dbcc(Ctx* c, uint32_t op) {
+  if (c->pc >= c->fetch_limit) [[unlikely]]
+    return after_refill<&dbcc<CC>>(c, op);
   const uint32_t base = pc_relative_base(c);
   const uint32_t disp = sign_extend<2>(next_word(c));
   if (condition<CC>(c)) {
     c->cycles -= 12;
     return;
   }
-  const uint32_t r = op & 7;
-  const uint32_t count = (c->d[r] - 1) & 0xFFFF;
-  set_d<2>(c, r, count);
-  if (count == 0xFFFF) {
+  uint32_t& d = c->d[op & 7];
+  const uint32_t count = (d - 1) & 0xFFFFu;
+  d = (d & 0xFFFF0000u) | count;
+  if (count == 0xFFFFu) [[unlikely]] {
     c->cycles -= 14;
     return;
   }

@@ -44,6 +44,9 @@ struct m68k_cpu_context {
   // never read outside the region's host buffer.
   uintptr_t fetch_start;
   uintptr_t fetch_limit;
+  // fetch_limit, or 0 while trace or a single step wants the run loop after
+  // each instruction: the one test before an instruction goes on to the next.
+  uintptr_t chain_limit;
   uint32_t ir;               // opcode of the last address error
   uint32_t opcode;           // opcode of the instruction running
 };
