@@ -216,21 +216,18 @@ inline uint32_t pc_address(const Ctx* c) {
 // sign-extended from bit 23.
 inline uint32_t pc_relative_base(const Ctx* c) { return (pc_address(c) ^ 0x800000u) - 0x800000u; }
 
-// No bounds from check_pc: the 4 KB page of the program counter.
-void take_page_bounds(Ctx* c);
+// fetch_limit while check_pc has not told the bounds: no host address is 1,
+// and every fetch from such a region first works them out.
+inline constexpr uintptr_t bounds_unknown = 1;
 
 // Loads the program counter through check_pc.
 inline void jump_to(Ctx* c, uint32_t address) {
-  c->fetch_start = 0;
-  c->fetch_limit = 0;
+  c->fetch_limit = bounds_unknown;
   c->pc = c->check_pc(static_cast<uintptr_t>(c->mem_base) + address);
-  const uintptr_t limit = c->fetch_limit;
-  if (limit == 0) [[unlikely]]
-    return take_page_bounds(c);
-  // 0 stays 0: the run loop still wants each instruction.
-  if (c->chain_limit != 0) c->chain_limit = limit;
+  // 0 stays 0: the run loop wants each instruction.
+  if (c->chain_limit != 0) c->chain_limit = c->fetch_limit;
 }
-// Sequential fetch reached the end of the region.
+// Sequential fetch reached the end of the region, or its bounds are unknown.
 void refill_fetch(Ctx* c);
 
 [[gnu::always_inline]] inline uint32_t next_word(Ctx* c) {
