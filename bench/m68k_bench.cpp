@@ -31,10 +31,12 @@ bool stopped_at_target = false;
 
 inline uint32_t word_index(uint32_t a) { return (a & (memory_size - 1)) >> 1; }
 
-uint32_t read8(uint32_t a) {
-  const uint16_t w = memory[word_index(a)];
-  return (a & 1) ? (w & 0xFFu) : (w >> 8);
+// The byte at a, within its host-order word.
+inline uint8_t& byte_at(uint32_t a) {
+  constexpr uint32_t high_byte = std::endian::native == std::endian::little ? 1 : 0;
+  return reinterpret_cast<uint8_t*>(memory)[(a & (memory_size - 1)) ^ high_byte];
 }
+uint32_t read8(uint32_t a) { return byte_at(a); }
 uint32_t read16(uint32_t a) { return memory[word_index(a)]; }
 // Longs as one host load or store of two neighbouring words, except the one
 // that wraps at the end of memory.
@@ -48,13 +50,10 @@ uint32_t read32(uint32_t a) {
   if (at == last_long) [[unlikely]]
     return (static_cast<uint32_t>(memory[word_index(a)]) << 16) | memory[word_index(a + 2)];
   uint32_t v;
-  std::memcpy(&v, &memory[at >> 1], 4);
+  std::memcpy(&v, reinterpret_cast<const char*>(memory) + at, 4);
   return swap_halves(v);
 }
-void write8(uint32_t a, uint32_t v) {
-  uint16_t& w = memory[word_index(a)];
-  w = (a & 1) ? static_cast<uint16_t>((w & 0xFF00u) | (v & 0xFFu)) : static_cast<uint16_t>((w & 0x00FFu) | ((v & 0xFFu) << 8));
-}
+void write8(uint32_t a, uint32_t v) { byte_at(a) = static_cast<uint8_t>(v); }
 void write16(uint32_t a, uint32_t v) { memory[word_index(a)] = static_cast<uint16_t>(v); }
 void write32(uint32_t a, uint32_t v) {
   const uint32_t at = a & (memory_size - 2);
@@ -63,7 +62,7 @@ void write32(uint32_t a, uint32_t v) {
     memory[word_index(a + 2)] = static_cast<uint16_t>(v);
   } else {
     const uint32_t halves = swap_halves(v);
-    std::memcpy(&memory[at >> 1], &halves, 4);
+    std::memcpy(reinterpret_cast<char*>(memory) + at, &halves, 4);
   }
   if (at == counter_address && v == stop_at_passes) [[unlikely]] {
     stopped_at_target = true;
@@ -71,14 +70,12 @@ void write32(uint32_t a, uint32_t v) {
   }
 }
 
-// The whole 16 MB is one region.
+// The whole 16 MB is one region, whose base reset_machine sets once.
+uintptr_t host_base() { return reinterpret_cast<uintptr_t>(memory); }
 uintptr_t check_pc(uintptr_t p) {
-  const uintptr_t base = reinterpret_cast<uintptr_t>(memory);
-  const uint32_t a = static_cast<uint32_t>(p - static_cast<uintptr_t>(context.mem_base)) & (memory_size - 1);
-  context.mem_base = static_cast<intptr_t>(base);
-  context.fetch_start = base;
-  context.fetch_limit = base + memory_size;
-  return base + a;
+  context.fetch_start = host_base();
+  context.fetch_limit = host_base() + memory_size;
+  return host_base() + ((p - host_base()) & (memory_size - 1));
 }
 
 int acknowledge(int) { return -1; }
@@ -112,6 +109,7 @@ void reset_machine() {
   context.unrecognised_callback = unrecognised;
   context.status_high = 0x27;
   context.a[7] = read32(0);
+  context.mem_base = static_cast<intptr_t>(host_base());
   context.pc = check_pc(static_cast<uintptr_t>(context.mem_base) + read32(4));
   stopped_at_target = false;
 }

@@ -234,6 +234,9 @@ void mul(Ctx* c, uint32_t op) {
 
 inline int divu_cycles(uint32_t dividend, uint32_t divisor) {
   if ((dividend >> 16) >= divisor) return 10;
+  // A divisor of 0x8000 or less keeps each partial remainder below 0x8000:
+  // every step then costs 1 for a quotient bit 1 and 2 for a 0.
+  if (divisor <= 0x8000u) return (38 + 30 - ones16((dividend / divisor) >> 1)) * 2;
   const uint32_t hdivisor = divisor << 16;
   int mcycles = 38;
   for (int i = 0; i < 15; ++i) {
@@ -258,16 +261,14 @@ inline int divs_cycles(int32_t dividend, int16_t divisor) {
   const uint32_t adividend = dividend < 0 ? 0u - static_cast<uint32_t>(dividend) : static_cast<uint32_t>(dividend);
   const uint32_t adivisor = divisor < 0 ? static_cast<uint32_t>(-divisor) : static_cast<uint32_t>(divisor);
   if ((adividend >> 16) >= adivisor) return (mcycles + 2) * 2;
-  uint32_t aquot = adividend / adivisor;
+  const uint32_t aquot = adividend / adivisor;
   mcycles += 55;
   if (divisor >= 0) {
     if (dividend >= 0) mcycles--;
     else mcycles++;
   }
-  for (int i = 0; i < 15; ++i) {
-    if (!(aquot & 0x8000)) mcycles++;
-    aquot <<= 1;
-  }
+  // One more for each 0 among quotient bits 15-1.
+  mcycles += 15 - ones16(aquot >> 1);
   return mcycles * 2;
 }
 

@@ -216,21 +216,18 @@ inline uint32_t pc_address(const Ctx* c) {
 // sign-extended from bit 23.
 inline uint32_t pc_relative_base(const Ctx* c) { return (pc_address(c) ^ 0x800000u) - 0x800000u; }
 
-// No bounds from check_pc: the 4 KB page of the program counter.
-void take_page_bounds(Ctx* c);
+// fetch_limit while check_pc has not told the bounds: no host address is 1,
+// and every fetch from such a region first works them out.
+inline constexpr uintptr_t bounds_unknown = 1;
 
 // Loads the program counter through check_pc.
 inline void jump_to(Ctx* c, uint32_t address) {
-  c->fetch_start = 0;
-  c->fetch_limit = 0;
+  c->fetch_limit = bounds_unknown;
   c->pc = c->check_pc(static_cast<uintptr_t>(c->mem_base) + address);
-  const uintptr_t limit = c->fetch_limit;
-  if (limit == 0) [[unlikely]]
-    return take_page_bounds(c);
-  // 0 stays 0: the run loop still wants each instruction.
-  if (c->chain_limit != 0) c->chain_limit = limit;
+  // 0 stays 0: the run loop wants each instruction.
+  if (c->chain_limit != 0) c->chain_limit = c->fetch_limit;
 }
-// Sequential fetch reached the end of the region.
+// Sequential fetch reached the end of the region, or its bounds are unknown.
 void refill_fetch(Ctx* c);
 
 [[gnu::always_inline]] inline uint32_t next_word(Ctx* c) {
@@ -320,10 +317,18 @@ inline void push_word(Ctx* c, uint32_t v) {
 
 // ---------------------------------------------------------------- registers
 
+// A byte or word result replaces the register's low part only: on a
+// little-endian host, a store of that part alone.
 template <int S>
-inline void set_d(Ctx* c, uint32_t r, uint32_t v) {
-  if constexpr (S == 4) c->d[r] = v;
-  else c->d[r] = (c->d[r] & ~size_mask<S>) | (v & size_mask<S>);
+[[gnu::always_inline]] inline void set_d(Ctx* c, uint32_t r, uint32_t v) {
+  if constexpr (S == 4) {
+    c->d[r] = v;
+  } else if constexpr (std::endian::native == std::endian::little) {
+    const uint_of<S> low = static_cast<uint_of<S>>(v);
+    std::memcpy(&c->d[r], &low, sizeof low);
+  } else {
+    c->d[r] = (c->d[r] & ~size_mask<S>) | (v & size_mask<S>);
+  }
 }
 
 inline uint32_t index_value(const Ctx* c, uint32_t ext) {
@@ -357,11 +362,20 @@ inline uint32_t predecrement(Ctx* c, uint32_t r) {
 
 // ---------------------------------------------------------------- effective addresses
 
-// The address of a memory operand. Charges the calculation time: extension
-// words and the -(An) idle cycles; the operand access itself is charged by
-// the access.
+// The address calculation's time of a memory operand: extension words and
+// the -(An) idle cycles.
+template <int M>
+inline constexpr int32_t ea_time = M == PREDEC                             ? 2
+                                   : (M == D16 || M == ABSW || M == PCD16) ? 4
+                                   : (M == D8X || M == PCD8X)              ? 6
+                                   : M == ABSL                             ? 8
+                                                                           : 0;
+
+// The address of a memory operand. Charges the calculation time, unless
+// asked not to; the operand access itself is charged by the access.
 template <int M, int S, bool Charge = true>
 [[gnu::always_inline]] inline uint32_t ea_address(Ctx* c, uint32_t r) {
+  if constexpr (Charge && ea_time<M> != 0) c->cycles -= ea_time<M>;
   if constexpr (M == IND) {
     return c->a[r];
   } else if constexpr (M == POSTINC) {
@@ -369,28 +383,21 @@ template <int M, int S, bool Charge = true>
     c->a[r] = a + an_step<S>(r);
     return a;
   } else if constexpr (M == PREDEC) {
-    if constexpr (Charge) c->cycles -= 2;
     const uint32_t a = c->a[r] - an_step<S>(r);
     c->a[r] = a;
     return a;
   } else if constexpr (M == D16) {
-    if constexpr (Charge) c->cycles -= 4;
     return c->a[r] + sign_extend<2>(next_word(c));
   } else if constexpr (M == D8X) {
-    if constexpr (Charge) c->cycles -= 6;
     return c->a[r] + index_value(c, next_word(c));
   } else if constexpr (M == ABSW) {
-    if constexpr (Charge) c->cycles -= 4;
     return sign_extend<2>(next_word(c));
   } else if constexpr (M == ABSL) {
-    if constexpr (Charge) c->cycles -= 8;
     return next_long(c);
   } else if constexpr (M == PCD16) {
-    if constexpr (Charge) c->cycles -= 4;
     const uint32_t base = pc_relative_base(c);
     return base + sign_extend<2>(next_word(c));
   } else if constexpr (M == PCD8X) {
-    if constexpr (Charge) c->cycles -= 6;
     const uint32_t base = pc_relative_base(c);
     return base + index_value(c, next_word(c));
   } else {

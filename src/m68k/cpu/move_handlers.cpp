@@ -132,8 +132,8 @@ void movep(Ctx* c, uint32_t op) {
 
 template <int M>
 void lea(Ctx* c, uint32_t op) {
-  c->a[(op >> 9) & 7] = ea_address<M, 4>(c, op & 7);
-  c->cycles -= (M == D8X || M == PCD8X) ? 6 : 4;
+  c->a[(op >> 9) & 7] = ea_address<M, 4, false>(c, op & 7);
+  c->cycles -= ea_time<M> + ((M == D8X || M == PCD8X) ? 6 : 4);
 }
 
 template <int M>
