@@ -3,10 +3,13 @@
 // counts and state hashes are reproduced. Fixed work: --work bench68k <passes>.
 #include "fixed_work.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,8 +21,9 @@ constexpr uint32_t memory_size = 1u << 24;
 constexpr uint32_t counter_address = 0x000F00;
 constexpr int32_t slice_cycles = 5000;
 
-// Flat 16 MB, big-endian words held as host-order 16-bit words.
-std::vector<uint16_t> memory(memory_size / 2);
+// Flat 16 MB, big-endian words held as host-order 16-bit words. A fixed
+// array, so that the callbacks index it without loading a pointer.
+alignas(64) uint16_t memory[memory_size / 2];
 std::vector<uint8_t> image;
 m68k_cpu_context context;
 uint32_t stop_at_passes = 0;  // ends the run when the counter reaches it
@@ -27,33 +31,51 @@ bool stopped_at_target = false;
 
 inline uint32_t word_index(uint32_t a) { return (a & (memory_size - 1)) >> 1; }
 
-uint32_t read8(uint32_t a) {
-  const uint16_t w = memory[word_index(a)];
-  return (a & 1) ? (w & 0xFFu) : (w >> 8);
+// The byte at a, within its host-order word.
+inline uint8_t& byte_at(uint32_t a) {
+  constexpr uint32_t high_byte = std::endian::native == std::endian::little ? 1 : 0;
+  return reinterpret_cast<uint8_t*>(memory)[(a & (memory_size - 1)) ^ high_byte];
 }
+uint32_t read8(uint32_t a) { return byte_at(a); }
 uint32_t read16(uint32_t a) { return memory[word_index(a)]; }
-uint32_t read32(uint32_t a) { return (static_cast<uint32_t>(memory[word_index(a)]) << 16) | memory[word_index(a + 2)]; }
-void write8(uint32_t a, uint32_t v) {
-  uint16_t& w = memory[word_index(a)];
-  w = (a & 1) ? static_cast<uint16_t>((w & 0xFF00u) | (v & 0xFFu)) : static_cast<uint16_t>((w & 0x00FFu) | ((v & 0xFFu) << 8));
+// Longs as one host load or store of two neighbouring words, except the one
+// that wraps at the end of memory.
+inline constexpr uint32_t last_long = memory_size - 2;
+inline uint32_t swap_halves(uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) return std::rotl(v, 16);
+  else return v;
 }
+uint32_t read32(uint32_t a) {
+  const uint32_t at = a & (memory_size - 2);
+  if (at == last_long) [[unlikely]]
+    return (static_cast<uint32_t>(memory[word_index(a)]) << 16) | memory[word_index(a + 2)];
+  uint32_t v;
+  std::memcpy(&v, reinterpret_cast<const char*>(memory) + at, 4);
+  return swap_halves(v);
+}
+void write8(uint32_t a, uint32_t v) { byte_at(a) = static_cast<uint8_t>(v); }
 void write16(uint32_t a, uint32_t v) { memory[word_index(a)] = static_cast<uint16_t>(v); }
 void write32(uint32_t a, uint32_t v) {
-  memory[word_index(a)] = static_cast<uint16_t>(v >> 16);
-  memory[word_index(a + 2)] = static_cast<uint16_t>(v);
-  if ((a & (memory_size - 1)) == counter_address && v == stop_at_passes) {
+  const uint32_t at = a & (memory_size - 2);
+  if (at == last_long) [[unlikely]] {
+    memory[word_index(a)] = static_cast<uint16_t>(v >> 16);
+    memory[word_index(a + 2)] = static_cast<uint16_t>(v);
+  } else {
+    const uint32_t halves = swap_halves(v);
+    std::memcpy(reinterpret_cast<char*>(memory) + at, &halves, 4);
+  }
+  if (at == counter_address && v == stop_at_passes) [[unlikely]] {
     stopped_at_target = true;
     context.cycles = -(1 << 30);  // ends the run after this instruction
   }
 }
 
+// The whole 16 MB is one region, whose base reset_machine sets once.
+uintptr_t host_base() { return reinterpret_cast<uintptr_t>(memory); }
 uintptr_t check_pc(uintptr_t p) {
-  const uint32_t a = static_cast<uint32_t>(p - static_cast<uintptr_t>(context.mem_base)) & (memory_size - 1);
-  const uintptr_t base = reinterpret_cast<uintptr_t>(memory.data());
-  context.mem_base = static_cast<intptr_t>(base);
-  context.fetch_start = base;
-  context.fetch_limit = base + memory_size;
-  return base + a;
+  context.fetch_start = host_base();
+  context.fetch_limit = host_base() + memory_size;
+  return host_base() + ((p - host_base()) & (memory_size - 1));
 }
 
 int acknowledge(int) { return -1; }
@@ -70,7 +92,7 @@ bool load_image() {
 
 // Zeroed memory, the image at 0x1000, the reset vectors, a normal reset.
 void reset_machine() {
-  std::fill(memory.begin(), memory.end(), 0);
+  std::fill(std::begin(memory), std::end(memory), 0);
   for (size_t i = 0; i < image.size(); ++i) write8(0x1000 + static_cast<uint32_t>(i), image[i]);
   write32(0, 0x00008000);
   write32(4, 0x00001000);
@@ -87,6 +109,7 @@ void reset_machine() {
   context.unrecognised_callback = unrecognised;
   context.status_high = 0x27;
   context.a[7] = read32(0);
+  context.mem_base = static_cast<intptr_t>(host_base());
   context.pc = check_pc(static_cast<uintptr_t>(context.mem_base) + read32(4));
   stopped_at_target = false;
 }

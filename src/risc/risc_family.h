@@ -23,7 +23,11 @@
 //  an opcode has its family in this build.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
 #include "risc/risc.h"
 #include "risc/risc_opcodes.h"
@@ -95,9 +99,24 @@ inline void set_znc(JagRISCState* s, uint32_t result, bool carry) {
 }
 
 // The branch condition of JUMP and JR, one lookup in RiscConditionTable.
+// The three flag bytes are read as one word: Z, C and N sit in bits 0, 8 and
+// 16, and the multiplication moves them to bits 16, 17 and 18 without
+// carries (each byte is 0 or 1); the fourth byte only reaches bits 24 up.
+static_assert(offsetof(JagRISCState, z_flag) % 4 == 0 &&
+              offsetof(JagRISCState, c_flag) == offsetof(JagRISCState, z_flag) + 1 &&
+              offsetof(JagRISCState, n_flag) == offsetof(JagRISCState, z_flag) + 2);
 template <uint32_t CC>
 inline bool condition_holds(const JagRISCState* s) {
-  return RiscConditionTable[(s->z_flag | s->c_flag << 1 | s->n_flag << 2) * 32 + CC] != 0;
+  uint32_t zcn;  // Z | C << 1 | N << 2
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t flags;
+    std::memcpy(&flags, std::assume_aligned<4>(reinterpret_cast<const unsigned char*>(s) + offsetof(JagRISCState, z_flag)),
+                sizeof flags);
+    zcn = (flags * 0x10204u) >> 16 & 7;
+  } else {
+    zcn = s->z_flag | s->c_flag << 1 | s->n_flag << 2;
+  }
+  return RiscConditionTable[zcn * 32 + CC] != 0;
 }
 
 }  // namespace jagrisc

@@ -152,12 +152,12 @@ template <int Op, int S>
 inline uint32_t single(Ctx* c, uint32_t d) {
   if constexpr (Op == S_NEGX) return addx<S, true>(c, d, 0);
   else if constexpr (Op == S_CLR) {
-    c->flags = flag_z;
+    set_logic_flags<S>(c, 0);
     return 0;
   } else if constexpr (Op == S_NEG) return sub_flags<S>(c, d, 0, true);
   else {
     const uint32_t r = ~d & size_mask<S>;
-    c->flags = nz_flags<S>(r);
+    set_logic_flags<S>(c, r);
     return r;
   }
 }
@@ -178,7 +178,7 @@ void single_operand(Ctx* c, uint32_t op) {
 
 template <int S, int M>
 void tst(Ctx* c, uint32_t op) {
-  c->flags = nz_flags<S>(read_ea<M, S>(c, ry_of(op)));
+  set_logic_flags<S>(c, read_ea<M, S>(c, ry_of(op)));
   c->cycles -= 4;
 }
 
@@ -200,13 +200,13 @@ template <int M>
 void tas(Ctx* c, uint32_t op) {
   const uint32_t ry = ry_of(op);
   if constexpr (M == DN) {
-    c->flags = nz_flags<1>(c->d[ry]);
+    set_logic_flags<1>(c, c->d[ry]);
     c->d[ry] |= 0x80;
     c->cycles -= 4;
   } else {
     const uint32_t a = ea_address<M, 1>(c, ry);
     const uint32_t d = read_mem<1>(c, a);
-    c->flags = nz_flags<1>(d);
+    set_logic_flags<1>(c, d);
     write_mem<1>(c, a, d | 0x80);
     c->cycles -= 6;
   }
@@ -228,7 +228,7 @@ void mul(Ctx* c, uint32_t op) {
     n = ones16(s);
   }
   c->d[rx] = r;
-  c->flags = nz_flags<4>(r);
+  set_logic_flags<4>(c, r);
   c->cycles -= 38 + 2 * n;
 }
 
@@ -285,25 +285,25 @@ void div(Ctx* c, uint32_t op) {
     c->cycles -= divu_cycles(dividend, s);
     const uint32_t q = dividend / s;
     if (q > 0xFFFF) {
-      c->flags = static_cast<uint8_t>((c->flags & (flag_n | flag_z)) | flag_v);
+      set_cv(c, false, true);
       return;
     }
     const uint32_t rem = dividend % s;
     c->d[rx] = (rem << 16) | q;
-    c->flags = nz_flags<2>(q);
+    set_logic_flags<2>(c, q);
   } else {
     const int32_t n = static_cast<int32_t>(dividend);
     const int16_t d = static_cast<int16_t>(s);
     const int64_t q = static_cast<int64_t>(n) / d;
     if (q < -32768 || q > 32767) {
       c->cycles -= n < 0 ? 18 : 16;
-      c->flags = static_cast<uint8_t>((c->flags & (flag_n | flag_z)) | flag_v);
+      set_cv(c, false, true);
       return;
     }
     c->cycles -= divs_cycles(n, d);
     const int64_t rem = static_cast<int64_t>(n) % d;
     c->d[rx] = (static_cast<uint32_t>(rem) << 16) | (static_cast<uint32_t>(q) & 0xFFFF);
-    c->flags = nz_flags<2>(static_cast<uint32_t>(q));
+    set_logic_flags<2>(c, static_cast<uint32_t>(q));
   }
 }
 
@@ -312,13 +312,16 @@ void chk(Ctx* c, uint32_t op) {
   const int32_t bound = static_cast<int16_t>(read_ea<M, 2>(c, ry_of(op)));
   const int32_t v = static_cast<int16_t>(c->d[rx_of(op)]);
   if (v > bound) {
-    c->flags = v < 0 ? flag_n : 0;
+    set_nz_flags(c, v < 0, false);
+    c->flags = 0;
     trap_exception(c, 6, 38);
   } else if (v < 0) {
-    c->flags = flag_n;
+    set_nz_flags(c, true, false);
+    c->flags = 0;
     trap_exception(c, 6, 40);
   } else {
-    c->flags = static_cast<uint8_t>(c->flags & flag_n);
+    set_nz_flags(c, flag_n_set(c), false);
+    c->flags = 0;
     c->cycles -= 10;
   }
 }
@@ -328,10 +331,10 @@ void ext(Ctx* c, uint32_t op) {
   const uint32_t ry = ry_of(op);
   if constexpr (S == 2) {
     set_d<2>(c, ry, sign_extend<1>(c->d[ry]));
-    c->flags = nz_flags<2>(c->d[ry]);
+    set_logic_flags<2>(c, c->d[ry]);
   } else {
     c->d[ry] = sign_extend<2>(c->d[ry]);
-    c->flags = nz_flags<4>(c->d[ry]);
+    set_logic_flags<4>(c, c->d[ry]);
   }
   c->cycles -= 4;
 }
@@ -340,7 +343,7 @@ void swap(Ctx* c, uint32_t op) {
   const uint32_t ry = ry_of(op);
   const uint32_t v = c->d[ry];
   c->d[ry] = (v >> 16) | (v << 16);
-  c->flags = nz_flags<4>(c->d[ry]);
+  set_logic_flags<4>(c, c->d[ry]);
   c->cycles -= 4;
 }
 

@@ -14,8 +14,9 @@ template <int S>
   const bool carry = __builtin_add_overflow(static_cast<uint_of<S>>(d), static_cast<uint_of<S>>(s), &r);
   int_of<S> signed_r;
   const bool overflow = __builtin_add_overflow(static_cast<int_of<S>>(d), static_cast<int_of<S>>(s), &signed_r);
-  c->flags = static_cast<uint8_t>(nz_flags<S>(r) | (carry << 1) | overflow);
-  if (set_extend) c->x_flag = static_cast<uint32_t>(carry) << 29;
+  set_nz<S>(c, r);
+  set_cv(c, carry, overflow);
+  if (set_extend) set_x(c, carry);
   return r;
 }
 
@@ -25,8 +26,9 @@ template <int S>
   const bool borrow = __builtin_sub_overflow(static_cast<uint_of<S>>(d), static_cast<uint_of<S>>(s), &r);
   int_of<S> signed_r;
   const bool overflow = __builtin_sub_overflow(static_cast<int_of<S>>(d), static_cast<int_of<S>>(s), &signed_r);
-  c->flags = static_cast<uint8_t>(nz_flags<S>(r) | (borrow << 1) | overflow);
-  if (set_extend) c->x_flag = static_cast<uint32_t>(borrow) << 29;
+  set_nz<S>(c, r);
+  set_cv(c, borrow, overflow);
+  if (set_extend) set_x(c, borrow);
   return r;
 }
 
@@ -44,7 +46,7 @@ template <int Op, int S>
     else if constexpr (Op == ALU_OR) r = s | d;
     else r = s ^ d;
     r &= size_mask<S>;
-    c->flags = nz_flags<S>(r);
+    set_logic_flags<S>(c, r);
     return r;
   }
 }
@@ -63,9 +65,8 @@ template <int S, bool Sub>
     carry = ((s & ~d) | (r & ~d) | (s & r)) & size_msb<S>;
     overflow = (s ^ d) & (r ^ d) & size_msb<S>;
   }
-  const uint8_t z = r ? 0 : (c->flags & flag_z);
-  c->flags = static_cast<uint8_t>(((r & size_msb<S>) ? flag_n : 0) | z | (carry ? flag_c : 0) |
-                                  (overflow ? flag_v : 0));
+  set_nz_keep_z<S>(c, r);
+  set_cv(c, carry, overflow);
   set_x(c, carry);
   return r;
 }
@@ -81,8 +82,8 @@ inline uint32_t abcd(Ctx* c, uint32_t s, uint32_t d) {
   const bool carry = ((bc | (ss & ~rr)) >> 7) & 1;
   const bool overflow = ((~ss & rr) >> 7) & 1;
   const uint32_t r = rr & 0xFFu;
-  const uint8_t z = r ? 0 : (c->flags & flag_z);
-  c->flags = static_cast<uint8_t>(((r & 0x80u) ? flag_n : 0) | z | (carry ? flag_c : 0) | (overflow ? flag_v : 0));
+  set_nz_keep_z<1>(c, r);
+  set_cv(c, carry, overflow);
   set_x(c, carry);
   return r;
 }
@@ -96,8 +97,8 @@ inline uint32_t sbcd(Ctx* c, uint32_t s, uint32_t d) {
   const bool carry = ((bc | (~dd & rr)) >> 7) & 1;
   const bool overflow = ((dd & ~rr) >> 7) & 1;
   const uint32_t r = rr & 0xFFu;
-  const uint8_t z = r ? 0 : (c->flags & flag_z);
-  c->flags = static_cast<uint8_t>(((r & 0x80u) ? flag_n : 0) | z | (carry ? flag_c : 0) | (overflow ? flag_v : 0));
+  set_nz_keep_z<1>(c, r);
+  set_cv(c, carry, overflow);
   set_x(c, carry);
   return r;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -18,7 +20,7 @@ using Handler = void (*)(Ctx*, uint32_t);
 
 extern Handler opcode_table[65536];
 
-// Condition flags as held in the context's flags byte.
+// Condition flags as held in the context's flags byte between runs.
 inline constexpr uint8_t flag_v = 1;
 inline constexpr uint8_t flag_c = 2;
 inline constexpr uint8_t flag_z = 4;
@@ -76,25 +78,103 @@ inline constexpr uint16_t access_jump = access_read | access_not_data | access_p
 
 // ---------------------------------------------------------------- status
 
+// While a run lasts, the flags are held in the form cheapest to produce:
+// N and Z as one 64-bit word in interpreter_words (N is bit 63, Z is set
+// when the low 32 bits are 0), so that a result sets both with one store of
+// its sign-extended value; C and V in the flags byte (flag_c, flag_v, N and
+// Z bits clear); X as any value but 0 in x_flag. begin_run_flags and
+// end_run_flags convert from and to the outside form (flags byte N/Z/C/V,
+// X in bit 29 of x_flag).
+inline uint64_t nz_word(const Ctx* c) {
+  uint64_t v;
+  std::memcpy(&v, c->interpreter_words, sizeof v);
+  return v;
+}
+inline void set_nz_word(Ctx* c, uint64_t v) { std::memcpy(c->interpreter_words, &v, sizeof v); }
+inline bool flag_n_set(const Ctx* c) { return nz_word(c) >> 63; }
+inline bool flag_z_set(const Ctx* c) { return static_cast<uint32_t>(nz_word(c)) == 0; }
+
+// N and Z of an S-sized result.
+template <int S>
+[[gnu::always_inline]] inline void set_nz(Ctx* c, uint32_t r) {
+  set_nz_word(c, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int_of<S>>(r))));
+}
+// N and Z given as flags.
+inline void set_nz_flags(Ctx* c, bool n, bool z) {
+  set_nz_word(c, (n ? 0xFFFFFFFF00000000ull : 0u) | (z ? 0u : 1u));
+}
+// ADDX, SUBX, ABCD, SBCD, NBCD: N of the result, Z cleared by a result
+// other than 0 and else kept.
+template <int S>
+inline void set_nz_keep_z(Ctx* c, uint32_t r) {
+  if (static_cast<uint_of<S>>(r) != 0) set_nz<S>(c, r);
+  else set_nz_word(c, nz_word(c) & 0xFFFFFFFFu);
+}
+// Z alone; N kept.
+inline void set_z_only(Ctx* c, bool z) {
+  set_nz_word(c, (nz_word(c) & 0xFFFFFFFF00000000ull) | (z ? 0u : 1u));
+}
+inline void set_cv(Ctx* c, bool carry, bool overflow) {
+  c->flags = static_cast<uint8_t>((carry ? flag_c : 0u) | (overflow ? flag_v : 0u));
+}
+// N and Z of the result, V and C cleared: the logical operations and moves.
+template <int S>
+[[gnu::always_inline]] inline void set_logic_flags(Ctx* c, uint32_t r) {
+  set_nz<S>(c, r);
+  c->flags = 0;
+}
+
+inline void set_x(Ctx* c, bool x) { c->x_flag = x; }
+inline bool get_x(const Ctx* c) { return c->x_flag != 0; }
+
 inline uint32_t get_ccr(const Ctx* c) {
   const uint32_t f = c->flags;
-  return (c->x_flag & x_bit ? 0x10u : 0u) | (f & 0xCu) | ((f & flag_c) >> 1) | ((f & flag_v) << 1);
+  return (get_x(c) ? 0x10u : 0u) | (flag_n_set(c) ? 8u : 0u) | (flag_z_set(c) ? 4u : 0u) | ((f & flag_c) >> 1) |
+         ((f & flag_v) << 1);
 }
 inline uint32_t get_sr(const Ctx* c) { return (static_cast<uint32_t>(c->status_high) << 8) | get_ccr(c); }
 
 inline void set_ccr(Ctx* c, uint32_t v) {
-  c->flags = static_cast<uint8_t>((v & 0xCu) | ((v & 1u) << 1) | ((v >> 1) & 1u));
-  c->x_flag = v & 0x10u ? x_bit : 0u;
+  set_nz_flags(c, v & 8u, v & 4u);
+  set_cv(c, v & 1u, v & 2u);
+  set_x(c, v & 0x10u);
 }
+
+// From the outside form to the run's, and back.
+inline void begin_run_flags(Ctx* c) {
+  const uint32_t f = c->flags;
+  set_nz_flags(c, f & flag_n, f & flag_z);
+  c->flags = static_cast<uint8_t>(f & (flag_c | flag_v));
+}
+inline void end_run_flags(Ctx* c) {
+  c->flags = static_cast<uint8_t>((flag_n_set(c) ? flag_n : 0u) | (flag_z_set(c) ? flag_z : 0u) |
+                                  (c->flags & (flag_c | flag_v)));
+  c->x_flag = get_x(c) ? x_bit : 0u;
+}
+
+// Whether the run loop must take over after each instruction: trace on, or
+// a single step. One test of the two neighbouring bytes.
+inline bool loop_wanted(const Ctx* c) {
+  static_assert(offsetof(Ctx, single_step) == offsetof(Ctx, status_high) + 1);
+  constexpr uint16_t mask = std::bit_cast<uint16_t>(std::array<uint8_t, 2>{sr_trace, 0xFF});
+  uint16_t both;
+  std::memcpy(&both, &c->status_high, 2);
+  return both & mask;
+}
+// Kept by every writer of fetch_limit, the trace bit and single_step.
+inline void update_chain_limit(Ctx* c) { c->chain_limit = loop_wanted(c) ? 0 : c->fetch_limit; }
 
 inline void set_status_high(Ctx* c, uint32_t high) {
   const uint8_t next = static_cast<uint8_t>(high & 0xA7u);
-  if ((next ^ c->status_high) & sr_supervisor) {
+  const uint8_t changed = next ^ c->status_high;
+  if (changed & sr_supervisor) {
     const uint32_t sp = c->a[7];
     c->a[7] = c->other_sp;
     c->other_sp = sp;
   }
   c->status_high = next;
+  if (changed & sr_trace) [[unlikely]]
+    update_chain_limit(c);
 }
 
 inline void set_sr(Ctx* c, uint32_t v) {
@@ -104,34 +184,26 @@ inline void set_sr(Ctx* c, uint32_t v) {
 
 inline bool supervisor(const Ctx* c) { return c->status_high & sr_supervisor; }
 
-inline void set_x(Ctx* c, bool x) { c->x_flag = x ? x_bit : 0u; }
-inline bool get_x(const Ctx* c) { return c->x_flag & x_bit; }
-
-template <int S>
-[[gnu::always_inline]] inline uint8_t nz_flags(uint32_t r) {
-  const uint_of<S> v = static_cast<uint_of<S>>(r);
-  return v == 0 ? flag_z : static_cast<uint8_t>((v >> (size_bits<S> - 4)) & flag_n);
-}
-
-// Bit cc of cond_table[flags] is set when condition cc holds.
-inline constexpr std::array<uint16_t, 16> make_cond_table() {
-  std::array<uint16_t, 16> t{};
-  for (int f = 0; f < 16; ++f) {
-    const bool n = f & flag_n, z = f & flag_z, v = f & flag_v, c = f & flag_c;
-    const bool cond[16] = {true,     false,  !c && !z, c || z, !c,     c,      !z,           z,
-                           !v,       v,      !n,       n,      n == v, n != v, !z && n == v, z || n != v};
-    uint16_t bits = 0;
-    for (int cc = 0; cc < 16; ++cc) bits = static_cast<uint16_t>(bits | (cond[cc] ? 1u << cc : 0u));
-    t[f] = bits;
-  }
-  return t;
-}
-inline constexpr std::array<uint16_t, 16> cond_table = make_cond_table();
 template <int CC>
 inline bool condition(const Ctx* c) {
-  if constexpr (CC == 0) return true;        // T
-  else if constexpr (CC == 1) return false;  // F
-  else return (cond_table[c->flags & 15] >> CC) & 1;
+  const uint32_t f = c->flags;
+  const bool cf = f & flag_c, vf = f & flag_v;
+  if constexpr (CC == 0) return true;                                    // T
+  else if constexpr (CC == 1) return false;                              // F
+  else if constexpr (CC == 2) return !cf && !flag_z_set(c);              // HI
+  else if constexpr (CC == 3) return cf || flag_z_set(c);                // LS
+  else if constexpr (CC == 4) return !cf;                                // CC
+  else if constexpr (CC == 5) return cf;                                 // CS
+  else if constexpr (CC == 6) return !flag_z_set(c);                     // NE
+  else if constexpr (CC == 7) return flag_z_set(c);                      // EQ
+  else if constexpr (CC == 8) return !vf;                                // VC
+  else if constexpr (CC == 9) return vf;                                 // VS
+  else if constexpr (CC == 10) return !flag_n_set(c);                    // PL
+  else if constexpr (CC == 11) return flag_n_set(c);                     // MI
+  else if constexpr (CC == 12) return flag_n_set(c) == vf;               // GE
+  else if constexpr (CC == 13) return flag_n_set(c) != vf;               // LT
+  else if constexpr (CC == 14) return !flag_z_set(c) && flag_n_set(c) == vf;  // GT
+  else return flag_z_set(c) || flag_n_set(c) != vf;                      // LE
 }
 
 // ---------------------------------------------------------------- program counter
@@ -144,20 +216,18 @@ inline uint32_t pc_address(const Ctx* c) {
 // sign-extended from bit 23.
 inline uint32_t pc_relative_base(const Ctx* c) { return (pc_address(c) ^ 0x800000u) - 0x800000u; }
 
+// fetch_limit while check_pc has not told the bounds: no host address is 1,
+// and every fetch from such a region first works them out.
+inline constexpr uintptr_t bounds_unknown = 1;
+
 // Loads the program counter through check_pc.
 inline void jump_to(Ctx* c, uint32_t address) {
-  c->fetch_start = 0;
-  c->fetch_limit = 0;
-  const uintptr_t p = c->check_pc(static_cast<uintptr_t>(c->mem_base) + address);
-  c->pc = p;
-  if (c->fetch_limit == 0) [[unlikely]] {
-    // No bounds from check_pc: the 4 KB page of the address.
-    const uint32_t offset = pc_address(c) & 0xFFFu;
-    c->fetch_start = p - offset;
-    c->fetch_limit = c->fetch_start + 0x1000u;
-  }
+  c->fetch_limit = bounds_unknown;
+  c->pc = c->check_pc(static_cast<uintptr_t>(c->mem_base) + address);
+  // 0 stays 0: the run loop wants each instruction.
+  if (c->chain_limit != 0) c->chain_limit = c->fetch_limit;
 }
-// Sequential fetch reached the end of the region.
+// Sequential fetch reached the end of the region, or its bounds are unknown.
 void refill_fetch(Ctx* c);
 
 [[gnu::always_inline]] inline uint32_t next_word(Ctx* c) {

@@ -5,7 +5,16 @@
 
 namespace m68k {
 
-void refill_fetch(Ctx* c) { jump_to(c, pc_address(c)); }
+void refill_fetch(Ctx* c) {
+  if (c->fetch_limit != bounds_unknown) jump_to(c, pc_address(c));
+  if (c->fetch_limit == bounds_unknown) {
+    // No bounds from check_pc: the 4 KB page of the program counter.
+    const uint32_t offset = pc_address(c) & 0xFFFu;
+    c->fetch_start = c->pc - offset;
+    c->fetch_limit = c->fetch_start + 0x1000u;
+    update_chain_limit(c);
+  }
+}
 
 // A data access stacks the pc of the word after the last extension word
 // fetched, less 2; a prefetch from an odd jump target stacks the target

@@ -19,8 +19,10 @@ inline uint32_t fetch_opcode(Ctx* c) {
 void traced_step(Ctx* c) {
   const uint32_t op = fetch_opcode(c);
   c->single_step = 1;
+  update_chain_limit(c);
   opcode_table[op](c, op);
   c->single_step = 0;
+  update_chain_limit(c);
   if (c->state_flags & m68k_state_stopped) return;
   c->state_flags |= m68k_state_trace_pending;
   if (c->cycles >= 0) trace_exception(c);
@@ -41,6 +43,7 @@ inline void step(Ctx* c) {
 void run(Ctx* c, bool first) {
   // A program counter set from outside, with bounds of another region.
   if (c->pc < c->fetch_start || c->pc >= c->fetch_limit) refill_fetch(c);
+  update_chain_limit(c);
   for (;;) {
     try {
       if (first) {
@@ -51,6 +54,7 @@ void run(Ctx* c, bool first) {
       return;
     } catch (const AddressFault& f) {
       c->single_step = 0;
+      update_chain_limit(c);
       c->ir = c->opcode;
       address_error(c, f);
     }
@@ -65,6 +69,7 @@ void line_a_f(Ctx* c, uint32_t op) { line_exception(c, op); }
 
 void m68k_execute(m68k_cpu_context* c) {
   using namespace m68k;
+  begin_run_flags(c);
   if (interrupt_ready(c)) {
     take_interrupt(c);
     run(c, false);
@@ -76,6 +81,7 @@ void m68k_execute(m68k_cpu_context* c) {
   } else {
     run(c, true);
   }
+  end_run_flags(c);
 }
 
 void m68k_build_opcode_table() {

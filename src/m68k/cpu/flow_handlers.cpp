@@ -1,6 +1,10 @@
 // Handlers of program flow and system control: Bcc, BRA, BSR, DBcc, Scc,
 // JMP, JSR, RTS, RTR, RTE, TRAP, TRAPV, STOP, RESET, NOP, and the
 // immediate operations on CCR and SR.
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
 #include "m68k/cpu/cpu_core.h"
 #include "m68k/cpu/table_util.h"
 
@@ -73,21 +77,47 @@ void bsr_word(Ctx* c, uint32_t) {
 }
 
 template <int CC>
+void dbcc(Ctx* c, uint32_t op);
+
+// An instruction whose extension word lies past the fetch region: refills
+// first, out of line, so that the common path keeps nothing across a call
+// but the context.
+template <Handler H>
+[[gnu::noinline]] void after_refill(Ctx* c, uint32_t op) {
+  refill_fetch(c);
+  H(c, op);
+}
+
+// DBcc's count, the low word of a data register, taken down by 1 in place;
+// returns the count before.
+inline uint16_t count_down(Ctx* c, uint32_t r) {
+  constexpr size_t low_half = std::endian::native == std::endian::little ? 0 : 2;
+  char* const at = reinterpret_cast<char*>(&c->d[r]) + low_half;
+  uint16_t count;
+  std::memcpy(&count, at, 2);
+  const uint16_t next = static_cast<uint16_t>(count - 1);
+  std::memcpy(at, &next, 2);
+  return count;
+}
+
+template <int CC>
 void dbcc(Ctx* c, uint32_t op) {
-  const uint32_t base = pc_relative_base(c);
-  const uint32_t disp = sign_extend<2>(next_word(c));
+  const uintptr_t pc = c->pc;
+  if (pc >= c->fetch_limit) [[unlikely]]
+    return after_refill<&dbcc<CC>>(c, op);
+  int16_t disp;
+  std::memcpy(&disp, reinterpret_cast<const void*>(pc), 2);
   if (condition<CC>(c)) {
+    c->pc = pc + 2;
     c->cycles -= 12;
-    return;
-  }
-  const uint32_t r = op & 7;
-  const uint32_t count = (c->d[r] - 1) & 0xFFFF;
-  set_d<2>(c, r, count);
-  if (count == 0xFFFF) {
+  } else if (count_down(c, op & 7) == 0) {
+    c->pc = pc + 2;
     c->cycles -= 14;
-    return;
+  } else {
+    // The displacement word's address plus the displacement; the pc stays
+    // for the jump to set.
+    jump_checked(c, pc_relative_base(c) + static_cast<uint32_t>(static_cast<int32_t>(disp)));
   }
-  jump_checked(c, base + disp);
 }
 
 template <int CC, int M>

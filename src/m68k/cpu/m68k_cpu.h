@@ -36,14 +36,17 @@ struct m68k_cpu_context {
 
   // The interpreter's run-time bookkeeping.
   // Host bounds [fetch_start, fetch_limit) of the region check_pc selected.
-  // The interpreter clears both before each check_pc call; check_pc stores
-  // its region's bounds there when it knows them, and when it leaves them 0
-  // the interpreter takes the 4 KB page of the new 68000 address as the
-  // region. Sequential fetch that reaches fetch_limit, or an 8-bit branch
+  // The interpreter sets fetch_limit to 1 before each check_pc call;
+  // check_pc stores its region's bounds there when it knows them, and when
+  // it leaves fetch_limit at 1 the interpreter takes the 4 KB page of the new
+  // 68000 address as the region. Sequential fetch that reaches fetch_limit, or an 8-bit branch
   // that leaves the bounds, calls check_pc again, so instruction words are
   // never read outside the region's host buffer.
   uintptr_t fetch_start;
   uintptr_t fetch_limit;
+  // fetch_limit, or 0 while trace or a single step wants the run loop after
+  // each instruction: the one test before an instruction goes on to the next.
+  uintptr_t chain_limit;
   uint32_t ir;               // opcode of the last address error
   uint32_t opcode;           // opcode of the instruction running
 };

@@ -12,7 +12,7 @@ void move(Ctx* c, uint32_t op) {
   const uint32_t rd = (op >> 9) & 7;
   if constexpr (Md == DN) {
     set_d<S>(c, rd, v);
-    c->flags = nz_flags<S>(v);
+    set_logic_flags<S>(c, v);
   } else if constexpr (Md == AN) {
     c->a[rd] = sign_extend<S>(v);
   } else {
@@ -23,7 +23,7 @@ void move(Ctx* c, uint32_t op) {
       if (S > 1 && (a & 1)) [[unlikely]] {
         const uint32_t fault = S == 4 ? a + 2 : a;
         c->a[rd] = fault;
-        c->flags = nz_flags<S>(v);
+        set_logic_flags<S>(c, v);
         c->cycles -= 4;
         raise_address_error_at(fault, 0, pc_address(c));
       }
@@ -31,7 +31,7 @@ void move(Ctx* c, uint32_t op) {
     } else if constexpr (Md == POSTINC) {
       a = c->a[rd];
       if (S > 1 && (a & 1)) [[unlikely]] {
-        c->flags = nz_flags<S>(v);
+        set_logic_flags<S>(c, v);
         raise_address_error(c, a, 0);
       }
       c->a[rd] = a + an_step<S>(rd);
@@ -42,7 +42,7 @@ void move(Ctx* c, uint32_t op) {
       a = ea_address<ABSL, S, false>(c, rd);
       if (S > 1 && (a & 1)) [[unlikely]] {
         constexpr bool prefetched = Ms == DN || Ms == AN || Ms == IMM;
-        c->flags = nz_flags<S>(v);
+        set_logic_flags<S>(c, v);
         c->cycles -= prefetched ? 8 : 4;
         raise_address_error_at(a, 0, pc_address(c) - (prefetched ? 2 : 4));
       }
@@ -50,7 +50,7 @@ void move(Ctx* c, uint32_t op) {
     } else {
       a = ea_address<Md, S>(c, rd);
     }
-    c->flags = nz_flags<S>(v);
+    set_logic_flags<S>(c, v);
     write_mem<S>(c, a, v);
   }
   c->cycles -= 4;
@@ -59,7 +59,7 @@ void move(Ctx* c, uint32_t op) {
 void moveq(Ctx* c, uint32_t op) {
   const uint32_t v = sign_extend<1>(op);
   c->d[(op >> 9) & 7] = v;
-  c->flags = nz_flags<4>(v);
+  set_logic_flags<4>(c, v);
   c->cycles -= 4;
 }
 

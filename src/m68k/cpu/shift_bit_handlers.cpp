@@ -17,9 +17,8 @@ inline uint32_t shift(Ctx* c, uint32_t v, uint32_t n) {
   uint32_t r = v;
   bool carry = false, overflow = false;
   if (n == 0) {
-    uint8_t f = nz_flags<S>(v);
-    if (Type == SH_ROX && get_x(c)) f |= flag_c;
-    c->flags = f;
+    set_nz<S>(c, v);
+    set_cv(c, Type == SH_ROX && get_x(c), false);
     return v;
   }
   if constexpr (Type == SH_AS || Type == SH_LS) {
@@ -69,7 +68,8 @@ inline uint32_t shift(Ctx* c, uint32_t v, uint32_t n) {
     carry = (w >> bits) & 1;
     set_x(c, carry);
   }
-  c->flags = static_cast<uint8_t>(nz_flags<S>(r) | (carry ? flag_c : 0) | (overflow ? flag_v : 0));
+  set_nz<S>(c, r);
+  set_cv(c, carry, overflow);
   return r;
 }
 
@@ -94,7 +94,7 @@ enum BitOp : int { B_TST, B_CHG, B_CLR, B_SET };
 template <int Op>
 inline uint32_t bit_apply(Ctx* c, uint32_t v, uint32_t bit) {
   const uint32_t m = 1u << bit;
-  c->flags = static_cast<uint8_t>((c->flags & ~flag_z) | ((v & m) ? 0 : flag_z));
+  set_z_only(c, !(v & m));
   if constexpr (Op == B_CHG) return v ^ m;
   else if constexpr (Op == B_CLR) return v & ~m;
   else if constexpr (Op == B_SET) return v | m;

@@ -10,16 +10,6 @@
 
 namespace m68k {
 
-// Whether the run loop must take over after an instruction: trace on, or a
-// single step. One test of the two neighbouring bytes.
-inline bool loop_wanted(const Ctx* c) {
-  static_assert(offsetof(Ctx, single_step) == offsetof(Ctx, status_high) + 1);
-  constexpr uint16_t mask = std::bit_cast<uint16_t>(std::array<uint8_t, 2>{sr_trace, 0xFF});
-  uint16_t both;
-  std::memcpy(&both, &c->status_high, 2);
-  return both & mask;
-}
-
 // An opcode table entry: handler H, then, while the count lasts and nothing
 // needs the run loop (trace, a single step, the end of the fetch region), the
 // next instruction's entry as a tail call, so that the run loop is passed
@@ -29,14 +19,14 @@ inline bool loop_wanted(const Ctx* c) {
 template <Handler H>
 void chained(Ctx* c, uint32_t op) {
   H(c, op);
-  if (c->cycles < 0 || loop_wanted(c) || c->pc >= c->fetch_limit) [[unlikely]]
+  if (c->cycles < 0 || c->pc >= c->chain_limit) [[unlikely]]
     return;
   uint16_t word;
   std::memcpy(&word, reinterpret_cast<const void*>(c->pc), 2);
   c->pc += 2;
-  const uint32_t next = word;
-  c->opcode = next;
-  return opcode_table[next](c, next);
+  const uintptr_t next = word;
+  c->opcode = static_cast<uint32_t>(next);
+  return opcode_table[next](c, static_cast<uint32_t>(next));
 }
 
 template <Handler H>

@@ -7,8 +7,8 @@ template <uint32_t S, uint32_t D>
 inline void add_rule(JagRISCState* s) {
   uint32_t r;
   const bool carry = __builtin_add_overflow(s->regs[D], s->regs[S], &r);
-  jagrisc::set_znc(s, r, carry);
   s->regs[D] = r;
+  jagrisc::set_znc(s, r, carry);
 }
 
 }  // namespace

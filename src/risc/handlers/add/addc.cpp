@@ -5,14 +5,12 @@ namespace {
 
 template <uint32_t S, uint32_t D>
 inline void addc_rule(JagRISCState* s) {
-  // At most one of the two additions can carry.
-  uint32_t sum, r;
-  const bool carry = __builtin_add_overflow(s->regs[D], s->regs[S], &sum);
-  const bool carry_in = __builtin_add_overflow(sum, uint32_t{s->c_flag}, &r);
-  jagrisc::set_znc(s, r, carry || carry_in);
+  const uint64_t sum = uint64_t{s->regs[D]} + s->regs[S] + s->c_flag;
+  const uint32_t r = static_cast<uint32_t>(sum);
   s->regs[D] = r;
+  s->c_flag = static_cast<uint8_t>(sum >> 32);
+  jagrisc::set_zn(s, r);
 }
-
 }  // namespace
 
 JAGRISC_FAMILY(1, ADDC, r, r, addc_rule)

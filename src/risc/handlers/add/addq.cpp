@@ -8,8 +8,8 @@ inline void addq_rule(JagRISCState* s) {
   constexpr uint32_t q = jagrisc::quick_count(N);
   uint32_t r;
   const bool carry = __builtin_add_overflow(s->regs[D], q, &r);
-  jagrisc::set_znc(s, r, carry);
   s->regs[D] = r;
+  jagrisc::set_znc(s, r, carry);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@ inline void neg_rule(JagRISCState* s) {
   const uint32_t v = s->regs[D];
   const uint32_t r = 0u - v;
   s->c_flag = v != 0;
-  jagrisc::set_zn(s, r);
   s->regs[D] = r;
+  jagrisc::set_zn(s, r);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@ inline void and_rule(JagRISCState* s) {
     jagrisc::set_zn(s, s->regs[D]);  // a test: the register keeps its value
   } else {
     const uint32_t r = s->regs[D] & s->regs[S];
-    jagrisc::set_zn(s, r);
     s->regs[D] = r;
+    jagrisc::set_zn(s, r);
   }
 }
 

@@ -6,8 +6,8 @@ namespace {
 template <uint32_t N, uint32_t D>
 inline void bclr_rule(JagRISCState* s) {
   const uint32_t r = s->regs[D] & ~(uint32_t{1} << N);
-  jagrisc::set_zn(s, r);
   s->regs[D] = r;
+  jagrisc::set_zn(s, r);
 }
 
 }  // namespace

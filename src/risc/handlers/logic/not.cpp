@@ -6,8 +6,8 @@ namespace {
 template <uint32_t, uint32_t D>
 inline void not_rule(JagRISCState* s) {
   const uint32_t r = ~s->regs[D];
-  jagrisc::set_zn(s, r);
   s->regs[D] = r;
+  jagrisc::set_zn(s, r);
 }
 
 }  // namespace

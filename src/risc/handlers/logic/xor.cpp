@@ -11,8 +11,8 @@ inline void xor_rule(JagRISCState* s) {
     s->n_flag = 0;
   } else {
     const uint32_t r = s->regs[D] ^ s->regs[S];
-    jagrisc::set_zn(s, r);
     s->regs[D] = r;
+    jagrisc::set_zn(s, r);
   }
 }
 

@@ -6,8 +6,8 @@ namespace {
 template <uint32_t S, uint32_t D>
 inline void imult_rule(JagRISCState* s) {
   const uint32_t r = static_cast<uint32_t>(multiply_group::signed_product(s->regs[S], s->regs[D]));
-  jagrisc::set_zn(s, r);
   s->regs[D] = r;
+  jagrisc::set_zn(s, r);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@ template <uint32_t S, uint32_t D>
 inline void mult_rule(JagRISCState* s) {
   const uint32_t d = s->regs[D] & 0xFFFFu;
   const uint32_t r = (s->regs[S] & 0xFFFFu) * d;  // 32-bit unsigned: no promotion to int
-  jagrisc::set_zn(s, r);
   s->regs[D] = r;
+  jagrisc::set_zn(s, r);
 }
 
 }  // namespace

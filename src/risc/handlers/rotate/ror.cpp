@@ -9,8 +9,8 @@ inline void ror_rule(JagRISCState* s) {
   const uint32_t v = s->regs[D];
   const uint32_t r = std::rotr(v, static_cast<int>(s->regs[S] & 31u));
   s->c_flag = static_cast<uint8_t>(v >> 31);
-  jagrisc::set_zn(s, r);
   s->regs[D] = r;
+  jagrisc::set_zn(s, r);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ inline void rorq_rule(JagRISCState* s) {
     jagrisc::set_zn(s, v);
   } else {
     const uint32_t r = std::rotr(v, static_cast<int>(N));
-    jagrisc::set_zn(s, r);
     s->regs[D] = r;
+    jagrisc::set_zn(s, r);
   }
 }
 

@@ -8,18 +8,19 @@ inline void sh_rule(JagRISCState* s) {
   const uint32_t k = s->regs[S];
   const uint32_t v = s->regs[D];
   uint32_t r;
-  if (k < 0x80000000u) {
-    r = k > 31 ? 0u : v >> k;
+  if (k < 32) {
+    r = v >> k;
     s->c_flag = static_cast<uint8_t>(v & 1u);
-  } else {
-    const uint32_t m = 0u - k;  // 1 to 0x80000000
-    r = m > 31 ? 0u : v << m;
+  } else if (k > 0u - 32) {  // -31 to -1
+    r = v << (0u - k);
     s->c_flag = static_cast<uint8_t>(v >> 31);
+  } else {  // every bit shifted out
+    r = 0;
+    s->c_flag = static_cast<uint8_t>(k < 0x80000000u ? v & 1u : v >> 31);
   }
-  jagrisc::set_zn(s, r);
   s->regs[D] = r;
+  jagrisc::set_zn(s, r);
 }
-
 }  // namespace
 
 JAGRISC_FAMILY(23, SH, r, r, sh_rule)

@@ -13,8 +13,8 @@ inline void sha_rule(JagRISCState* s) {
   // The count 0x80000000 negates to itself and shifts by nothing.
   const uint32_t r = k == 0x80000000u ? v : (m > 31 ? 0u : v << m);
   s->c_flag = static_cast<uint8_t>(v >> 31);
-  jagrisc::set_zn(s, r);
   s->regs[D] = r;
+  jagrisc::set_zn(s, r);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@ inline void sharq_rule(JagRISCState* s) {
   const uint32_t v = s->regs[D];
   const uint32_t r = static_cast<uint32_t>(static_cast<int32_t>(v) >> count);
   s->c_flag = static_cast<uint8_t>(v & 1u);
-  jagrisc::set_zn(s, r);
   s->regs[D] = r;
+  jagrisc::set_zn(s, r);
 }
 
 }  // namespace

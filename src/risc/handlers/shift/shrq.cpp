@@ -13,8 +13,8 @@ inline void shrq_rule(JagRISCState* s) {
     s->n_flag = 0;
   } else {
     const uint32_t r = v >> N;
-    jagrisc::set_zn(s, r);
     s->regs[D] = r;
+    jagrisc::set_zn(s, r);
   }
 }
 

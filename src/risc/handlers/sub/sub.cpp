@@ -13,8 +13,8 @@ inline void sub_rule(JagRISCState* s) {
   } else {
     uint32_t r;
     const bool borrow = __builtin_sub_overflow(s->regs[D], s->regs[S], &r);
-    jagrisc::set_znc(s, r, borrow);
     s->regs[D] = r;
+    jagrisc::set_znc(s, r, borrow);
   }
 }
 

@@ -16,8 +16,8 @@ inline void subc_rule(JagRISCState* s) {
     const uint32_t src = s->regs[S];
     const uint32_t r = d - src + s->c_flag;
     s->c_flag = d < src;
-    jagrisc::set_zn(s, r);
     s->regs[D] = r;
+    jagrisc::set_zn(s, r);
   }
 }
 

@@ -8,8 +8,8 @@ inline void subq_rule(JagRISCState* s) {
   constexpr uint32_t q = jagrisc::quick_count(N);
   uint32_t r;
   const bool borrow = __builtin_sub_overflow(s->regs[D], q, &r);
-  jagrisc::set_znc(s, r, borrow);
   s->regs[D] = r;
+  jagrisc::set_znc(s, r, borrow);
 }
 
 }  // namespace
