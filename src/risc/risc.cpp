@@ -49,7 +49,7 @@ inline bool window_for(uint32_t address, fetch_window& w) {
 // Selects the window for pc and records it; a pc in neither RAM ends the run.
 inline fetch_window select_window(JagRISCState* s) {
   fetch_window w;
-  if (!window_for(s->pc, w)) std::exit(-1);
+  if (!window_for(s->pc, w)) jagrisc::pc_outside_local_ram();
   s->fetch_offset = static_cast<int32_t>(w.base);
   return w;
 }
@@ -79,49 +79,81 @@ namespace {
 
 inline bool stopped(const JagRISCState* s) { return (s->ctrl & (risc_ctrl_go | risc_ctrl_break)) != risc_ctrl_go; }
 
-// Words below this (opcodes 0 to 31) are register and flag operations: their
-// handlers never read or write pc, ir, ctrl or memory, so a run of them needs
-// no store of pc or ir and no test of ctrl in between.
-constexpr uint32_t first_checked_word = 0x8000;
+// How the straight run treats a word around its handler:
+//  - register words (opcodes 0-31, SAT8, SAT16, MOVEQ, MOVETA, MOVEFA) never
+//    read or write pc, ir, ctrl or memory: nothing to store before them and
+//    nothing to test after;
+//  - MOVE reads pc; it either moves pc (its look-ahead load ran) or changes
+//    only a register, so ctrl needs no test while pc stands;
+//  - any other word may read pc or ir, move pc or stop the processor.
+constexpr bool is_move_word(uint32_t word) { return word - 0x8800 < 0x400; }
+constexpr bool is_register_word(uint32_t word) { return word < 0x9800 && !is_move_word(word); }
 
-// Runs up to `budget` instructions from the local RAM that holds pc (the
-// selected window), until a handler stops the processor or moves pc out of
-// that RAM; pc and ir are up to date on return. Returns the number run.
+// The most a straight run takes at once, so that its byte offsets fit 32 bits.
+constexpr uint32_t most_per_run = 0x40000000;
+
+// Runs up to `budget` instructions (1 to most_per_run) from the local RAM
+// that holds pc (the selected window), until a handler stops the processor
+// or moves pc out of that RAM or to an odd address; pc and ir are up to date
+// on return. Returns the number run. pc is even on entry.
 //
-// The words run straight on from pc to the RAM's end or the budget's: pc is
-// stored only before a handler that may look at it, and compared only after
-// one that may move it. An odd pc fetches the word it lies in.
+// The words run straight on from pc, and on from wherever a handler moves pc
+// within the RAM. `budget_end` is the RAM offset at which the budget runs out
+// going straight on, so a jump moves it by the distance jumped: a word that
+// a look-ahead load or MOVEI skips is not counted.
 template <uint8_t* Ram, uint32_t Base, uint32_t Size>
-uint32_t run_window(JagRISCState* s, uint32_t budget) {
-  uint32_t left = budget;
+[[gnu::noinline]] uint32_t run_window(JagRISCState* s, uint32_t budget) {
+  const RiscHandler* const table = RiscHandlerTable.data();
+  std::size_t at = s->pc - Base;  // RAM offset of the next word
+  uint32_t budget_end = static_cast<uint32_t>(at) + 2 * budget;
+  std::size_t end = std::min(budget_end, Size);
+  const auto ran = [&] { return budget - (budget_end - static_cast<uint32_t>(at)) / 2; };
+  // at is even: the word lies at Ram + at.
+  const auto word_at = [](std::size_t even) -> std::size_t { return load_host_word(Ram + even, 0); };
   for (;;) {
-    const uint32_t offset = s->pc - Base;
-    const uint32_t words = std::min(left, (Size - offset + 1) / 2);
-    const uint8_t* p = Ram + (offset & ~1u);
-    const uint8_t* const end = p + 2 * words;
-    // pc of the word at p is pc_base + p.
-    const uintptr_t pc_base = s->pc - reinterpret_cast<uintptr_t>(p);
-    const auto pc_at = [pc_base](const uint8_t* q) { return static_cast<uint32_t>(pc_base + reinterpret_cast<uintptr_t>(q)); };
-    const auto ran = [&] { return words - static_cast<uint32_t>(end - p) / 2; };
-    for (;;) {
-      const uint16_t word = load_host_word(p, 0);
-      p += 2;
-      if (word < first_checked_word) {
-        JagRISC_Dispatch(s, word);
-        if (p != end) continue;
-        s->ir = word;
-        s->pc = pc_at(p);
-        break;
+    std::size_t word = word_at(at);
+    at += 2;
+    while (word < 0x8000 || is_register_word(word)) [[likely]] {
+      table[word](s, static_cast<uint32_t>(word));
+      if (at == end) [[unlikely]] {
+        // The handler left memory alone: the word it ran is still there.
+        s->ir = static_cast<uint32_t>(word_at(at - 2));
+        s->pc = Base + static_cast<uint32_t>(at);
+        return ran();
       }
-      s->ir = word;
-      s->pc = pc_at(p);
-      JagRISC_Dispatch(s, word);
-      if (stopped(s)) return budget - left + ran();
-      if (p == end || s->pc != pc_at(p)) break;
+      word = word_at(at);
+      at += 2;
     }
-    left -= ran();
-    if (left == 0 || s->pc - Base >= Size) return budget - left;
+    s->pc = Base + static_cast<uint32_t>(at);
+    s->ir = static_cast<uint32_t>(word);
+    if (is_move_word(word)) {
+      table[word](s, static_cast<uint32_t>(word));
+      if (s->pc == Base + static_cast<uint32_t>(at)) {
+        if (at != end) continue;
+        return ran();
+      }
+    } else {
+      table[word](s, static_cast<uint32_t>(word));
+    }
+    if (stopped(s)) return ran();
+    if (s->pc != Base + static_cast<uint32_t>(at)) {
+      const uint32_t to = s->pc - Base;
+      if (to >= Size || (to & 1)) return ran();
+      budget_end += to - static_cast<uint32_t>(at);
+      at = to;
+      end = std::min(budget_end, Size);
+    }
+    if (at == end) return ran();
   }
+}
+
+// One instruction as the one-word loop runs it, for a pc that the straight
+// run does not take (an odd one).
+void run_word(JagRISCState* s, const fetch_window& w) {
+  const uint32_t word = load_host_word(w.host, s->pc - w.base);
+  s->pc += 2;
+  s->ir = word;
+  JagRISC_Dispatch(s, word);
 }
 
 [[gnu::noinline]] void run_many(JagRISCState* s, uint32_t count) {
@@ -129,10 +161,13 @@ uint32_t run_window(JagRISCState* s, uint32_t budget) {
   uint32_t done = 0;
   while (done < count && !stopped(s)) {
     if (s->pc - w.base >= w.size) w = select_window(s);
-    if (w.base == gpu_local_ram_base) {
-      done += run_window<gpu_local_ram, gpu_local_ram_base, gpu_local_ram_size>(s, count - done);
+    if (s->pc & 1) {
+      run_word(s, w);
+      done += 1;
+    } else if (w.base == gpu_local_ram_base) {
+      done += run_window<gpu_local_ram, gpu_local_ram_base, gpu_local_ram_size>(s, std::min(count - done, most_per_run));
     } else {
-      done += run_window<dsp_local_ram, dsp_local_ram_base, dsp_local_ram_size>(s, count - done);
+      done += run_window<dsp_local_ram, dsp_local_ram_base, dsp_local_ram_size>(s, std::min(count - done, most_per_run));
     }
   }
   s->executed += done;
@@ -141,18 +176,7 @@ uint32_t run_window(JagRISCState* s, uint32_t budget) {
 
 }  // namespace
 
-void jagrisc::run_one(JagRISCState* s) {
-  if (s->spinlock) return;
-  const fetch_window w = select_window(s);
-  if (!stopped(s)) {
-    const uint32_t word = load_host_word(w.host, s->pc - w.base);
-    s->pc += 2;
-    s->ir = word;
-    JagRISC_Dispatch(s, word);
-    s->executed += 1;
-  }
-  s->ctrl &= ~risc_ctrl_break;
-}
+void jagrisc::pc_outside_local_ram() { std::exit(-1); }
 
 void JagRISC_Run(JagRISCState* s, uint32_t count) {
   if (count == 1) {

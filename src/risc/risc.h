@@ -82,18 +82,15 @@ extern std::array<uint8_t, 256> RiscConditionTable;
 inline void JagRISC_Dispatch(JagRISCState* state, uint32_t word) { RiscHandlerTable[word](state, word); }
 
 // The instruction word at a RISC address in the local RAM that the run loop
-// selected for this state; 0 for an address outside that RAM.
+// selected for this state (GPU RAM if fetch_offset holds its base, DSP RAM
+// otherwise); 0 for an address outside that RAM.
 [[gnu::always_inline]] inline uint32_t JagRISC_FetchWord(JagRISCState* state, uint32_t address) {
-  const uint32_t selected = static_cast<uint32_t>(state->fetch_offset);
-  if (selected - gpu_local_ram_base < gpu_local_ram_size) {
+  if (static_cast<uint32_t>(state->fetch_offset) == gpu_local_ram_base) {
     const uint32_t offset = address - gpu_local_ram_base;
     return offset < gpu_local_ram_size ? load_host_word(gpu_local_ram, offset) : 0;
   }
-  if (selected - dsp_local_ram_base < dsp_local_ram_size) {
-    const uint32_t offset = address - dsp_local_ram_base;
-    return offset < dsp_local_ram_size ? load_host_word(dsp_local_ram, offset) : 0;
-  }
-  return 0;
+  const uint32_t offset = address - dsp_local_ram_base;
+  return offset < dsp_local_ram_size ? load_host_word(dsp_local_ram, offset) : 0;
 }
 
 // Writes the name of the handler of a word ("JagRISC_ADD_r1_r3").

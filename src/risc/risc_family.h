@@ -64,8 +64,32 @@ inline void set_zn(JagRISCState* s, uint32_t result) {
   s->n_flag = static_cast<uint8_t>(result >> 31);
 }
 
+// Ends the process for a pc outside both local RAMs.
+[[noreturn]] void pc_outside_local_ram();
+
 // JagRISC_Run(state, 1): the one instruction of a delay slot or a look-ahead.
-void run_one(JagRISCState* state);
+[[gnu::always_inline]] inline void run_one(JagRISCState* s) {
+  if (s->spinlock) return;
+  const uint32_t pc = s->pc;
+  const uint8_t* word;
+  if (pc - gpu_local_ram_base < gpu_local_ram_size) [[likely]] {
+    s->fetch_offset = gpu_local_ram_base;
+    word = gpu_local_ram + ((pc - gpu_local_ram_base) & ~1u);
+  } else if (pc - dsp_local_ram_base < dsp_local_ram_size) {
+    s->fetch_offset = dsp_local_ram_base;
+    word = dsp_local_ram + ((pc - dsp_local_ram_base) & ~1u);
+  } else {
+    pc_outside_local_ram();
+  }
+  if ((s->ctrl & (risc_ctrl_go | risc_ctrl_break)) == risc_ctrl_go) {
+    const uint32_t ir = load_host_word(word, 0);
+    s->pc = pc + 2;
+    s->ir = ir;
+    JagRISC_Dispatch(s, ir);
+    s->executed += 1;
+  }
+  s->ctrl &= ~risc_ctrl_break;
+}
 
 // Flags of an addition or subtraction: the carry (or borrow) out of bit 31,
 // then Z and N of the result.

@@ -22,12 +22,12 @@ inline uint32_t ry_of(uint32_t op) { return op & 7; }
 // <ea>,Dn
 template <int Op, int S, int M>
 void alu_ea_dn(Ctx* c, uint32_t op) {
-  const uint32_t s = read_ea<M, S>(c, ry_of(op));
-  const uint32_t rx = rx_of(op);
+  Owed t;
+  const uint32_t s = read_ea<M, S>(c, ry_of(op), t);
+  const uint32_t rx = rx_of(opcode_after_read<M>(c, op));
   const uint32_t r = alu<Op, S>(c, s, c->d[rx] & size_mask<S>);
   if constexpr (Op != ALU_CMP) set_d<S>(c, rx, r);
-  if constexpr (S == 4) c->cycles -= (Op == ALU_CMP || !(M == DN || M == AN || M == IMM)) ? 6 : 8;
-  else c->cycles -= 4;
+  c->cycles -= t.cycles + (S != 4 ? 4 : (Op == ALU_CMP || !(M == DN || M == AN || M == IMM)) ? 6 : 8);
 }
 
 // Dn,<ea>
@@ -39,42 +39,42 @@ void alu_dn_ea(Ctx* c, uint32_t op) {
     set_d<S>(c, ry, alu<Op, S>(c, s, c->d[ry] & size_mask<S>));
     c->cycles -= S == 4 ? 8 : 4;
   } else {
-    const uint32_t a = ea_address<M, S>(c, ry_of(op));
-    const uint32_t d = read_mem<S>(c, a);
-    write_mem<S>(c, a, alu<Op, S>(c, s, d));
-    c->cycles -= 4;
+    Owed t;
+    const uint32_t a = ea_address<M, S>(c, ry_of(op), t);
+    const uint32_t d = read_mem<S>(c, a, t);
+    write_mem<S>(c, a, alu<Op, S>(c, s, d), t);
+    c->cycles -= t.cycles + 4;
   }
 }
 
 // ADDA, SUBA, CMPA
 template <int Op, int S, int M>
 void alu_address(Ctx* c, uint32_t op) {
-  const uint32_t s = sign_extend<S>(read_ea<M, S>(c, ry_of(op)));
-  const uint32_t rx = rx_of(op);
+  Owed t;
+  const uint32_t s = sign_extend<S>(read_ea<M, S>(c, ry_of(op), t));
+  const uint32_t rx = rx_of(opcode_after_read<M>(c, op));
   if constexpr (Op == ALU_ADD) c->a[rx] += s;
   else if constexpr (Op == ALU_SUB) c->a[rx] -= s;
   else sub_flags<4>(c, s, c->a[rx], false);
-  if constexpr (Op == ALU_CMP) c->cycles -= 6;
-  else if constexpr (S == 2) c->cycles -= 8;
-  else c->cycles -= (M == DN || M == AN || M == IMM) ? 8 : 6;
+  c->cycles -= t.cycles + (Op == ALU_CMP ? 6 : S == 2 ? 8 : (M == DN || M == AN || M == IMM) ? 8 : 6);
 }
 
 // ORI, ANDI, SUBI, ADDI, EORI, CMPI
 template <int Op, int S, int M>
 void alu_immediate(Ctx* c, uint32_t op) {
-  const uint32_t s = read_ea<IMM, S>(c, 0);
+  Owed t;
+  const uint32_t s = read_ea<IMM, S>(c, 0, t);
   if constexpr (M == DN) {
     const uint32_t ry = ry_of(op);
     const uint32_t r = alu<Op, S>(c, s, c->d[ry] & size_mask<S>);
     if constexpr (Op != ALU_CMP) set_d<S>(c, ry, r);
-    if constexpr (S == 4) c->cycles -= Op == ALU_CMP ? 6 : 8;
-    else c->cycles -= 4;
+    c->cycles -= t.cycles + (S != 4 ? 4 : Op == ALU_CMP ? 6 : 8);
   } else {
-    const uint32_t a = ea_address<M, S>(c, ry_of(op));
-    const uint32_t d = read_mem<S>(c, a);
+    const uint32_t a = ea_address<M, S>(c, ry_of(op), t);
+    const uint32_t d = read_mem<S>(c, a, t);
     const uint32_t r = alu<Op, S>(c, s, d);
-    if constexpr (Op != ALU_CMP) write_mem<S>(c, a, r);
-    c->cycles -= 4;
+    if constexpr (Op != ALU_CMP) write_mem<S>(c, a, r, t);
+    c->cycles -= t.cycles + 4;
   }
 }
 
@@ -91,10 +91,11 @@ void alu_quick(Ctx* c, uint32_t op) {
     c->a[ry] = Op == ALU_ADD ? c->a[ry] + q : c->a[ry] - q;
     c->cycles -= S == 4 ? 6 : 8;
   } else {
-    const uint32_t a = ea_address<M, S>(c, ry_of(op));
-    const uint32_t d = read_mem<S>(c, a);
-    write_mem<S>(c, a, alu<Op, S>(c, q, d));
-    c->cycles -= 4;
+    Owed t;
+    const uint32_t a = ea_address<M, S>(c, ry_of(op), t);
+    const uint32_t d = read_mem<S>(c, a, t);
+    write_mem<S>(c, a, alu<Op, S>(c, q, d), t);
+    c->cycles -= t.cycles + 4;
   }
 }
 
@@ -140,10 +141,11 @@ void decimal(Ctx* c, uint32_t op) {
 // CMPM (Ay)+,(Ax)+
 template <int S>
 void cmpm(Ctx* c, uint32_t op) {
-  const uint32_t s = read_mem<S>(c, ea_address<POSTINC, S>(c, ry_of(op)));
-  const uint32_t d = read_mem<S>(c, ea_address<POSTINC, S>(c, rx_of(op)));
+  Owed t;
+  const uint32_t s = read_mem<S>(c, ea_address<POSTINC, S>(c, ry_of(op), t), t);
+  const uint32_t d = read_mem<S>(c, ea_address<POSTINC, S>(c, rx_of(opcode_after_read<POSTINC>(c, op)), t), t);
   sub_flags<S>(c, s, d, false);
-  c->cycles -= 4;
+  c->cycles -= t.cycles + 4;
 }
 
 enum Single : int { S_NEGX, S_CLR, S_NEG, S_NOT };
@@ -169,17 +171,19 @@ void single_operand(Ctx* c, uint32_t op) {
     set_d<S>(c, ry, single<Op, S>(c, c->d[ry] & size_mask<S>));
     c->cycles -= S == 4 ? 6 : 4;
   } else {
-    const uint32_t a = ea_address<M, S>(c, ry);
-    const uint32_t d = read_mem<S>(c, a);
-    write_mem<S>(c, a, single<Op, S>(c, d));
-    c->cycles -= 4;
+    Owed t;
+    const uint32_t a = ea_address<M, S>(c, ry, t);
+    const uint32_t d = read_mem<S>(c, a, t);
+    write_mem<S>(c, a, single<Op, S>(c, d), t);
+    c->cycles -= t.cycles + 4;
   }
 }
 
 template <int S, int M>
 void tst(Ctx* c, uint32_t op) {
-  set_logic_flags<S>(c, read_ea<M, S>(c, ry_of(op)));
-  c->cycles -= 4;
+  Owed t;
+  set_logic_flags<S>(c, read_ea<M, S>(c, ry_of(op), t));
+  c->cycles -= t.cycles + 4;
 }
 
 template <int M>
@@ -214,8 +218,9 @@ void tas(Ctx* c, uint32_t op) {
 
 template <bool Signed, int M>
 void mul(Ctx* c, uint32_t op) {
-  const uint32_t s = read_ea<M, 2>(c, ry_of(op));
-  const uint32_t rx = rx_of(op);
+  Owed t;
+  const uint32_t s = read_ea<M, 2>(c, ry_of(op), t);
+  const uint32_t rx = rx_of(opcode_after_read<M>(c, op));
   uint32_t r;
   int n;
   if constexpr (Signed) {
@@ -229,11 +234,14 @@ void mul(Ctx* c, uint32_t op) {
   }
   c->d[rx] = r;
   set_logic_flags<4>(c, r);
-  c->cycles -= 38 + 2 * n;
+  c->cycles -= t.cycles + 38 + 2 * n;
 }
 
 inline int divu_cycles(uint32_t dividend, uint32_t divisor) {
   if ((dividend >> 16) >= divisor) return 10;
+  // A divisor of 0x8000 or less keeps each partial remainder below 0x8000:
+  // every step then costs 1 for a quotient bit 1 and 2 for a 0.
+  if (divisor <= 0x8000u) return (38 + 30 - ones16((dividend / divisor) >> 1)) * 2;
   const uint32_t hdivisor = divisor << 16;
   int mcycles = 38;
   for (int i = 0; i < 15; ++i) {
@@ -258,26 +266,24 @@ inline int divs_cycles(int32_t dividend, int16_t divisor) {
   const uint32_t adividend = dividend < 0 ? 0u - static_cast<uint32_t>(dividend) : static_cast<uint32_t>(dividend);
   const uint32_t adivisor = divisor < 0 ? static_cast<uint32_t>(-divisor) : static_cast<uint32_t>(divisor);
   if ((adividend >> 16) >= adivisor) return (mcycles + 2) * 2;
-  uint32_t aquot = adividend / adivisor;
+  const uint32_t aquot = adividend / adivisor;
   mcycles += 55;
   if (divisor >= 0) {
     if (dividend >= 0) mcycles--;
     else mcycles++;
   }
-  for (int i = 0; i < 15; ++i) {
-    if (!(aquot & 0x8000)) mcycles++;
-    aquot <<= 1;
-  }
+  // One more for each 0 among quotient bits 15-1.
+  mcycles += 15 - ones16(aquot >> 1);
   return mcycles * 2;
 }
 
 template <bool Signed, int M>
 void div(Ctx* c, uint32_t op) {
   const uint32_t s = read_ea<M, 2>(c, ry_of(op));
-  const uint32_t rx = rx_of(op);
+  const uint32_t rx = rx_of(opcode_after_read<M>(c, op));
   const uint32_t dividend = c->d[rx];
   if (s == 0) {
-    c->flags = static_cast<uint8_t>(c->flags & ~flag_c);
+    set_run_flag(c, run_c, false);
     trap_exception(c, 5, 38);
     return;
   }
@@ -313,15 +319,15 @@ void chk(Ctx* c, uint32_t op) {
   const int32_t v = static_cast<int16_t>(c->d[rx_of(op)]);
   if (v > bound) {
     set_nz_flags(c, v < 0, false);
-    c->flags = 0;
+    set_cv(c, false, false);
     trap_exception(c, 6, 38);
   } else if (v < 0) {
     set_nz_flags(c, true, false);
-    c->flags = 0;
+    set_cv(c, false, false);
     trap_exception(c, 6, 40);
   } else {
     set_nz_flags(c, flag_n_set(c), false);
-    c->flags = 0;
+    set_cv(c, false, false);
     c->cycles -= 10;
   }
 }

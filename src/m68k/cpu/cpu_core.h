@@ -81,10 +81,10 @@ inline constexpr uint16_t access_jump = access_read | access_not_data | access_p
 // While a run lasts, the flags are held in the form cheapest to produce:
 // N and Z as one 64-bit word in interpreter_words (N is bit 63, Z is set
 // when the low 32 bits are 0), so that a result sets both with one store of
-// its sign-extended value; C and V in the flags byte (flag_c, flag_v, N and
-// Z bits clear); X as any value but 0 in x_flag. begin_run_flags and
-// end_run_flags convert from and to the outside form (flags byte N/Z/C/V,
-// X in bit 29 of x_flag).
+// its sign-extended value; X, C and V as the first three bytes of x_flag,
+// each 0 or 1, so that each is one byte store of the host's own flag; the
+// flags byte is unused. begin_run_flags and end_run_flags convert from and
+// to the outside form (flags byte N/Z/C/V, X in bit 29 of x_flag).
 inline uint64_t nz_word(const Ctx* c) {
   uint64_t v;
   std::memcpy(&v, c->interpreter_words, sizeof v);
@@ -93,6 +93,21 @@ inline uint64_t nz_word(const Ctx* c) {
 inline void set_nz_word(Ctx* c, uint64_t v) { std::memcpy(c->interpreter_words, &v, sizeof v); }
 inline bool flag_n_set(const Ctx* c) { return nz_word(c) >> 63; }
 inline bool flag_z_set(const Ctx* c) { return static_cast<uint32_t>(nz_word(c)) == 0; }
+
+enum RunFlag : size_t { run_x, run_c, run_v };
+inline bool run_flag(const Ctx* c, RunFlag f) {
+  uint8_t b;
+  std::memcpy(&b, reinterpret_cast<const uint8_t*>(&c->x_flag) + f, 1);
+  return b;
+}
+inline void set_run_flag(Ctx* c, RunFlag f, bool v) {
+  const uint8_t b = v;
+  std::memcpy(reinterpret_cast<uint8_t*>(&c->x_flag) + f, &b, 1);
+}
+inline bool flag_c_set(const Ctx* c) { return run_flag(c, run_c); }
+inline bool flag_v_set(const Ctx* c) { return run_flag(c, run_v); }
+inline bool get_x(const Ctx* c) { return run_flag(c, run_x); }
+inline void set_x(Ctx* c, bool x) { set_run_flag(c, run_x, x); }
 
 // N and Z of an S-sized result.
 template <int S>
@@ -115,22 +130,19 @@ inline void set_z_only(Ctx* c, bool z) {
   set_nz_word(c, (nz_word(c) & 0xFFFFFFFF00000000ull) | (z ? 0u : 1u));
 }
 inline void set_cv(Ctx* c, bool carry, bool overflow) {
-  c->flags = static_cast<uint8_t>((carry ? flag_c : 0u) | (overflow ? flag_v : 0u));
+  set_run_flag(c, run_c, carry);
+  set_run_flag(c, run_v, overflow);
 }
 // N and Z of the result, V and C cleared: the logical operations and moves.
 template <int S>
 [[gnu::always_inline]] inline void set_logic_flags(Ctx* c, uint32_t r) {
   set_nz<S>(c, r);
-  c->flags = 0;
+  set_cv(c, false, false);
 }
 
-inline void set_x(Ctx* c, bool x) { c->x_flag = x; }
-inline bool get_x(const Ctx* c) { return c->x_flag != 0; }
-
 inline uint32_t get_ccr(const Ctx* c) {
-  const uint32_t f = c->flags;
-  return (get_x(c) ? 0x10u : 0u) | (flag_n_set(c) ? 8u : 0u) | (flag_z_set(c) ? 4u : 0u) | ((f & flag_c) >> 1) |
-         ((f & flag_v) << 1);
+  return (get_x(c) ? 0x10u : 0u) | (flag_n_set(c) ? 8u : 0u) | (flag_z_set(c) ? 4u : 0u) |
+         (flag_v_set(c) ? 2u : 0u) | (flag_c_set(c) ? 1u : 0u);
 }
 inline uint32_t get_sr(const Ctx* c) { return (static_cast<uint32_t>(c->status_high) << 8) | get_ccr(c); }
 
@@ -143,12 +155,15 @@ inline void set_ccr(Ctx* c, uint32_t v) {
 // From the outside form to the run's, and back.
 inline void begin_run_flags(Ctx* c) {
   const uint32_t f = c->flags;
+  const bool x = c->x_flag != 0;
+  c->x_flag = 0;
+  set_x(c, x);
+  set_cv(c, f & flag_c, f & flag_v);
   set_nz_flags(c, f & flag_n, f & flag_z);
-  c->flags = static_cast<uint8_t>(f & (flag_c | flag_v));
 }
 inline void end_run_flags(Ctx* c) {
   c->flags = static_cast<uint8_t>((flag_n_set(c) ? flag_n : 0u) | (flag_z_set(c) ? flag_z : 0u) |
-                                  (c->flags & (flag_c | flag_v)));
+                                  (flag_c_set(c) ? flag_c : 0u) | (flag_v_set(c) ? flag_v : 0u));
   c->x_flag = get_x(c) ? x_bit : 0u;
 }
 
@@ -186,24 +201,22 @@ inline bool supervisor(const Ctx* c) { return c->status_high & sr_supervisor; }
 
 template <int CC>
 inline bool condition(const Ctx* c) {
-  const uint32_t f = c->flags;
-  const bool cf = f & flag_c, vf = f & flag_v;
-  if constexpr (CC == 0) return true;                                    // T
-  else if constexpr (CC == 1) return false;                              // F
-  else if constexpr (CC == 2) return !cf && !flag_z_set(c);              // HI
-  else if constexpr (CC == 3) return cf || flag_z_set(c);                // LS
-  else if constexpr (CC == 4) return !cf;                                // CC
-  else if constexpr (CC == 5) return cf;                                 // CS
-  else if constexpr (CC == 6) return !flag_z_set(c);                     // NE
-  else if constexpr (CC == 7) return flag_z_set(c);                      // EQ
-  else if constexpr (CC == 8) return !vf;                                // VC
-  else if constexpr (CC == 9) return vf;                                 // VS
-  else if constexpr (CC == 10) return !flag_n_set(c);                    // PL
-  else if constexpr (CC == 11) return flag_n_set(c);                     // MI
-  else if constexpr (CC == 12) return flag_n_set(c) == vf;               // GE
-  else if constexpr (CC == 13) return flag_n_set(c) != vf;               // LT
-  else if constexpr (CC == 14) return !flag_z_set(c) && flag_n_set(c) == vf;  // GT
-  else return flag_z_set(c) || flag_n_set(c) != vf;                      // LE
+  if constexpr (CC == 0) return true;                                                  // T
+  else if constexpr (CC == 1) return false;                                            // F
+  else if constexpr (CC == 2) return !flag_c_set(c) && !flag_z_set(c);                 // HI
+  else if constexpr (CC == 3) return flag_c_set(c) || flag_z_set(c);                   // LS
+  else if constexpr (CC == 4) return !flag_c_set(c);                                   // CC
+  else if constexpr (CC == 5) return flag_c_set(c);                                    // CS
+  else if constexpr (CC == 6) return !flag_z_set(c);                                   // NE
+  else if constexpr (CC == 7) return flag_z_set(c);                                    // EQ
+  else if constexpr (CC == 8) return !flag_v_set(c);                                   // VC
+  else if constexpr (CC == 9) return flag_v_set(c);                                    // VS
+  else if constexpr (CC == 10) return !flag_n_set(c);                                  // PL
+  else if constexpr (CC == 11) return flag_n_set(c);                                   // MI
+  else if constexpr (CC == 12) return flag_n_set(c) == flag_v_set(c);                  // GE
+  else if constexpr (CC == 13) return flag_n_set(c) != flag_v_set(c);                  // LT
+  else if constexpr (CC == 14) return !flag_z_set(c) && flag_n_set(c) == flag_v_set(c);  // GT
+  else return flag_z_set(c) || flag_n_set(c) != flag_v_set(c);                         // LE
 }
 
 // ---------------------------------------------------------------- program counter
@@ -251,59 +264,66 @@ inline uint32_t next_long(Ctx* c) {
 // With the stacked program counter given.
 [[noreturn]] void raise_address_error_at(uint32_t address, uint16_t access, uint32_t stacked_pc);
 
+// Time an instruction owes for its address calculations and bus accesses,
+// summed while it runs (a constant where the handler is inlined) and
+// charged with one subtraction at its end. An address error first charges
+// what is owed up to the faulting access.
+struct Owed {
+  int32_t cycles = 0;
+};
+
 template <int S>
-[[gnu::always_inline]] inline uint32_t read_mem(Ctx* c, uint32_t a) {
-  if constexpr (S == 1) {
-    c->cycles -= 4;
-    return c->read_byte(a) & 0xFFu;
-  } else {
-    if (a & 1) [[unlikely]]
-      raise_address_error(c, a, access_read);
-    if constexpr (S == 2) {
-      c->cycles -= 4;
-      return c->read_word(a) & 0xFFFFu;
-    } else {
-      c->cycles -= 8;
-      return c->read_long(a);
-    }
+inline constexpr int32_t access_time = S == 4 ? 8 : 4;
+
+template <int S>
+[[gnu::always_inline]] inline void check_even(Ctx* c, uint32_t a, uint16_t access, const Owed& t) {
+  if (S != 1 && (a & 1)) [[unlikely]] {
+    c->cycles -= t.cycles;
+    raise_address_error(c, a, access);
   }
 }
 
 template <int S>
-[[gnu::always_inline]] inline void write_mem(Ctx* c, uint32_t a, uint32_t v) {
-  if constexpr (S == 1) {
-    c->cycles -= 4;
-    c->write_byte(a, v & 0xFFu);
-  } else {
-    if (a & 1) [[unlikely]]
-      raise_address_error(c, a, 0);
-    if constexpr (S == 2) {
-      c->cycles -= 4;
-      c->write_word(a, v & 0xFFFFu);
-    } else {
-      c->cycles -= 8;
-      c->write_long(a, v);
-    }
-  }
+[[gnu::always_inline]] inline uint32_t read_mem(Ctx* c, uint32_t a, Owed& t) {
+  check_even<S>(c, a, access_read, t);
+  t.cycles += access_time<S>;
+  if constexpr (S == 1) return c->read_byte(a) & 0xFFu;
+  else if constexpr (S == 2) return c->read_word(a) & 0xFFFFu;
+  else return c->read_long(a);
+}
+
+template <int S>
+[[gnu::always_inline]] inline void write_mem(Ctx* c, uint32_t a, uint32_t v, Owed& t) {
+  check_even<S>(c, a, 0, t);
+  t.cycles += access_time<S>;
+  if constexpr (S == 1) c->write_byte(a, v & 0xFFu);
+  else if constexpr (S == 2) c->write_word(a, v & 0xFFFFu);
+  else c->write_long(a, v);
 }
 
 // Program-space reads (program-counter-relative operands).
 template <int S>
-[[gnu::always_inline]] inline uint32_t read_program(Ctx* c, uint32_t a) {
-  if constexpr (S == 1) {
-    c->cycles -= 4;
-    return c->fetch_byte(a) & 0xFFu;
-  } else {
-    if (a & 1) [[unlikely]]
-      raise_address_error(c, a, access_read);
-    if constexpr (S == 2) {
-      c->cycles -= 4;
-      return c->fetch_word(a) & 0xFFFFu;
-    } else {
-      c->cycles -= 8;
-      return c->fetch_long(a);
-    }
-  }
+[[gnu::always_inline]] inline uint32_t read_program(Ctx* c, uint32_t a, Owed& t) {
+  check_even<S>(c, a, access_read, t);
+  t.cycles += access_time<S>;
+  if constexpr (S == 1) return c->fetch_byte(a) & 0xFFu;
+  else if constexpr (S == 2) return c->fetch_word(a) & 0xFFFFu;
+  else return c->fetch_long(a);
+}
+
+// The same, charged at once.
+template <int S>
+[[gnu::always_inline]] inline uint32_t read_mem(Ctx* c, uint32_t a) {
+  Owed t;
+  const uint32_t v = read_mem<S>(c, a, t);
+  c->cycles -= t.cycles;
+  return v;
+}
+template <int S>
+[[gnu::always_inline]] inline void write_mem(Ctx* c, uint32_t a, uint32_t v) {
+  Owed t;
+  write_mem<S>(c, a, v, t);
+  c->cycles -= t.cycles;
 }
 
 inline void push_long(Ctx* c, uint32_t v) {
@@ -319,10 +339,29 @@ inline void push_word(Ctx* c, uint32_t v) {
 
 // ---------------------------------------------------------------- registers
 
+// The opcode op, after reading a source operand in mode M. When that read
+// called the bus, it is taken again from the context (the run loop stores
+// the running instruction's opcode there) rather than kept in a register
+// across the call, which would cost the handler a register save and
+// restore on every run.
+template <int M>
+inline uint32_t opcode_after_read(const Ctx* c, uint32_t op) {
+  if constexpr (is_memory(M) && M != IMM) return c->opcode;
+  else return op;
+}
+
+// A byte or word result replaces the register's low part only: on a
+// little-endian host, a store of that part alone.
 template <int S>
-inline void set_d(Ctx* c, uint32_t r, uint32_t v) {
-  if constexpr (S == 4) c->d[r] = v;
-  else c->d[r] = (c->d[r] & ~size_mask<S>) | (v & size_mask<S>);
+[[gnu::always_inline]] inline void set_d(Ctx* c, uint32_t r, uint32_t v) {
+  if constexpr (S == 4) {
+    c->d[r] = v;
+  } else if constexpr (std::endian::native == std::endian::little) {
+    const uint_of<S> low = static_cast<uint_of<S>>(v);
+    std::memcpy(&c->d[r], &low, sizeof low);
+  } else {
+    c->d[r] = (c->d[r] & ~size_mask<S>) | (v & size_mask<S>);
+  }
 }
 
 inline uint32_t index_value(const Ctx* c, uint32_t ext) {
@@ -356,11 +395,20 @@ inline uint32_t predecrement(Ctx* c, uint32_t r) {
 
 // ---------------------------------------------------------------- effective addresses
 
-// The address of a memory operand. Charges the calculation time: extension
-// words and the -(An) idle cycles; the operand access itself is charged by
-// the access.
+// The address calculation's time of a memory operand: extension words and
+// the -(An) idle cycles.
+template <int M>
+inline constexpr int32_t ea_time = M == PREDEC                             ? 2
+                                   : (M == D16 || M == ABSW || M == PCD16) ? 4
+                                   : (M == D8X || M == PCD8X)              ? 6
+                                   : M == ABSL                             ? 8
+                                                                           : 0;
+
+// The address of a memory operand. Charges the calculation time, unless
+// asked not to; the operand access itself is charged by the access.
 template <int M, int S, bool Charge = true>
 [[gnu::always_inline]] inline uint32_t ea_address(Ctx* c, uint32_t r) {
+  if constexpr (Charge && ea_time<M> != 0) c->cycles -= ea_time<M>;
   if constexpr (M == IND) {
     return c->a[r];
   } else if constexpr (M == POSTINC) {
@@ -368,28 +416,21 @@ template <int M, int S, bool Charge = true>
     c->a[r] = a + an_step<S>(r);
     return a;
   } else if constexpr (M == PREDEC) {
-    if constexpr (Charge) c->cycles -= 2;
     const uint32_t a = c->a[r] - an_step<S>(r);
     c->a[r] = a;
     return a;
   } else if constexpr (M == D16) {
-    if constexpr (Charge) c->cycles -= 4;
     return c->a[r] + sign_extend<2>(next_word(c));
   } else if constexpr (M == D8X) {
-    if constexpr (Charge) c->cycles -= 6;
     return c->a[r] + index_value(c, next_word(c));
   } else if constexpr (M == ABSW) {
-    if constexpr (Charge) c->cycles -= 4;
     return sign_extend<2>(next_word(c));
   } else if constexpr (M == ABSL) {
-    if constexpr (Charge) c->cycles -= 8;
     return next_long(c);
   } else if constexpr (M == PCD16) {
-    if constexpr (Charge) c->cycles -= 4;
     const uint32_t base = pc_relative_base(c);
     return base + sign_extend<2>(next_word(c));
   } else if constexpr (M == PCD8X) {
-    if constexpr (Charge) c->cycles -= 6;
     const uint32_t base = pc_relative_base(c);
     return base + index_value(c, next_word(c));
   } else {
@@ -397,26 +438,36 @@ template <int M, int S, bool Charge = true>
   }
 }
 
+// The address of a memory operand, its calculation time owed.
+template <int M, int S>
+[[gnu::always_inline]] inline uint32_t ea_address(Ctx* c, uint32_t r, Owed& t) {
+  t.cycles += ea_time<M>;
+  return ea_address<M, S, false>(c, r);
+}
+
 // Reads a source operand (value masked to its size).
 template <int M, int S>
-[[gnu::always_inline]] inline uint32_t read_ea(Ctx* c, uint32_t r) {
+[[gnu::always_inline]] inline uint32_t read_ea(Ctx* c, uint32_t r, Owed& t) {
   if constexpr (M == DN) {
     return c->d[r] & size_mask<S>;
   } else if constexpr (M == AN) {
     return c->a[r] & size_mask<S>;
   } else if constexpr (M == IMM) {
-    if constexpr (S == 4) {
-      c->cycles -= 8;
-      return next_long(c);
-    } else {
-      c->cycles -= 4;
-      return next_word(c) & size_mask<S>;
-    }
+    t.cycles += access_time<S>;
+    if constexpr (S == 4) return next_long(c);
+    else return next_word(c) & size_mask<S>;
   } else if constexpr (M == PCD16 || M == PCD8X) {
-    return read_program<S>(c, ea_address<M, S>(c, r));
+    return read_program<S>(c, ea_address<M, S>(c, r, t), t);
   } else {
-    return read_mem<S>(c, ea_address<M, S>(c, r));
+    return read_mem<S>(c, ea_address<M, S>(c, r, t), t);
   }
+}
+template <int M, int S>
+[[gnu::always_inline]] inline uint32_t read_ea(Ctx* c, uint32_t r) {
+  Owed t;
+  const uint32_t v = read_ea<M, S>(c, r, t);
+  c->cycles -= t.cycles;
+  return v;
 }
 
 // ---------------------------------------------------------------- exceptions

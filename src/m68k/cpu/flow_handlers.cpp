@@ -179,7 +179,7 @@ void rte(Ctx* c, uint32_t) {
 void trap(Ctx* c, uint32_t op) { trap_exception(c, 32 + (op & 15), 34); }
 
 void trapv(Ctx* c, uint32_t) {
-  if (c->flags & flag_v) trap_exception(c, 7, 34);
+  if (flag_v_set(c)) trap_exception(c, 7, 34);
   else c->cycles -= 4;
 }
 

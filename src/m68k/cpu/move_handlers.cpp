@@ -1,5 +1,7 @@
 // Handlers of the data movement instructions: MOVE, MOVEA, MOVEQ, MOVEM,
 // MOVEP, LEA, PEA, LINK, UNLK and the moves of SR, CCR and USP.
+#include <bit>
+
 #include "m68k/cpu/cpu_core.h"
 #include "m68k/cpu/table_util.h"
 
@@ -8,8 +10,9 @@ namespace {
 
 template <int S, int Ms, int Md>
 void move(Ctx* c, uint32_t op) {
-  const uint32_t v = read_ea<Ms, S>(c, op & 7);
-  const uint32_t rd = (op >> 9) & 7;
+  Owed t;
+  const uint32_t v = read_ea<Ms, S>(c, op & 7, t);
+  const uint32_t rd = (opcode_after_read<Ms>(c, op) >> 9) & 7;
   if constexpr (Md == DN) {
     set_d<S>(c, rd, v);
     set_logic_flags<S>(c, v);
@@ -24,7 +27,7 @@ void move(Ctx* c, uint32_t op) {
         const uint32_t fault = S == 4 ? a + 2 : a;
         c->a[rd] = fault;
         set_logic_flags<S>(c, v);
-        c->cycles -= 4;
+        c->cycles -= t.cycles + 4;
         raise_address_error_at(fault, 0, pc_address(c));
       }
       c->a[rd] = a;
@@ -32,6 +35,7 @@ void move(Ctx* c, uint32_t op) {
       a = c->a[rd];
       if (S > 1 && (a & 1)) [[unlikely]] {
         set_logic_flags<S>(c, v);
+        c->cycles -= t.cycles;
         raise_address_error(c, a, 0);
       }
       c->a[rd] = a + an_step<S>(rd);
@@ -43,17 +47,17 @@ void move(Ctx* c, uint32_t op) {
       if (S > 1 && (a & 1)) [[unlikely]] {
         constexpr bool prefetched = Ms == DN || Ms == AN || Ms == IMM;
         set_logic_flags<S>(c, v);
-        c->cycles -= prefetched ? 8 : 4;
+        c->cycles -= t.cycles + (prefetched ? 8 : 4);
         raise_address_error_at(a, 0, pc_address(c) - (prefetched ? 2 : 4));
       }
-      c->cycles -= 8;
+      t.cycles += ea_time<ABSL>;
     } else {
-      a = ea_address<Md, S>(c, rd);
+      a = ea_address<Md, S>(c, rd, t);
     }
     set_logic_flags<S>(c, v);
-    write_mem<S>(c, a, v);
+    write_mem<S>(c, a, v, t);
   }
-  c->cycles -= 4;
+  c->cycles -= t.cycles + 4;
 }
 
 void moveq(Ctx* c, uint32_t op) {
@@ -66,53 +70,54 @@ void moveq(Ctx* c, uint32_t op) {
 template <int S, int M>
 void movem_to_memory(Ctx* c, uint32_t op) {
   const uint32_t mask = next_word(c);
-  c->cycles -= 4;
+  Owed t{4};
   const uint32_t r = op & 7;
   if constexpr (M == PREDEC) {
     uint32_t a = c->a[r];
     // A long goes out low word first.
-    if (S == 4 && (a & 1) && mask) [[unlikely]]
+    if (S == 4 && (a & 1) && mask) [[unlikely]] {
+      c->cycles -= t.cycles;
       raise_address_error(c, a - 2, 0);
-    for (int i = 0; i < 16; ++i) {
-      if (!(mask & (1u << i))) continue;
-      const int reg = 15 - i;
+    }
+    for (uint32_t m = mask; m != 0; m &= m - 1) {
+      const int reg = 15 - std::countr_zero(m);
       a -= S;
-      write_mem<S>(c, a, reg < 8 ? c->d[reg] : c->a[reg - 8]);
+      write_mem<S>(c, a, reg < 8 ? c->d[reg] : c->a[reg - 8], t);
     }
     c->a[r] = a;
   } else {
-    uint32_t a = ea_address<M, S>(c, r);
-    for (int i = 0; i < 16; ++i) {
-      if (!(mask & (1u << i))) continue;
-      write_mem<S>(c, a, i < 8 ? c->d[i] : c->a[i - 8]);
+    uint32_t a = ea_address<M, S>(c, r, t);
+    for (uint32_t m = mask; m != 0; m &= m - 1) {
+      const int i = std::countr_zero(m);
+      write_mem<S>(c, a, i < 8 ? c->d[i] : c->a[i - 8], t);
       a += S;
     }
   }
-  c->cycles -= 4;
+  c->cycles -= t.cycles + 4;
 }
 
 template <int S, int M>
 void movem_to_registers(Ctx* c, uint32_t op) {
   const uint32_t mask = next_word(c);
-  c->cycles -= 4;
+  Owed t{4};
   const uint32_t r = op & 7;
-  uint32_t a = M == POSTINC ? c->a[r] : ea_address<M, S>(c, r);
+  uint32_t a = M == POSTINC ? c->a[r] : ea_address<M, S>(c, r, t);
   if constexpr (M == POSTINC) {
     if ((a & 1) && mask) [[unlikely]]
       c->a[r] = a + 2;
   }
-  for (int i = 0; i < 16; ++i) {
-    if (!(mask & (1u << i))) continue;
+  for (uint32_t m = mask; m != 0; m &= m - 1) {
+    const int i = std::countr_zero(m);
     uint32_t v;
-    if constexpr (is_pc_relative(M)) v = read_program<S>(c, a);
-    else v = read_mem<S>(c, a);
+    if constexpr (is_pc_relative(M)) v = read_program<S>(c, a, t);
+    else v = read_mem<S>(c, a, t);
     v = sign_extend<S>(v);
     if (i < 8) c->d[i] = v;
     else c->a[i - 8] = v;
     a += S;
   }
   if constexpr (M == POSTINC) c->a[r] = a;
-  c->cycles -= 8;
+  c->cycles -= t.cycles + 8;
 }
 
 template <int S, bool ToMemory>
@@ -132,8 +137,8 @@ void movep(Ctx* c, uint32_t op) {
 
 template <int M>
 void lea(Ctx* c, uint32_t op) {
-  c->a[(op >> 9) & 7] = ea_address<M, 4>(c, op & 7);
-  c->cycles -= (M == D8X || M == PCD8X) ? 6 : 4;
+  c->a[(op >> 9) & 7] = ea_address<M, 4, false>(c, op & 7);
+  c->cycles -= ea_time<M> + ((M == D8X || M == PCD8X) ? 6 : 4);
 }
 
 template <int M>

@@ -12,12 +12,11 @@ inline void subc_rule(JagRISCState* s) {
     s->n_flag = 0;
     s->regs[D] = c;
   } else {
-    const uint32_t d = s->regs[D];
-    const uint32_t src = s->regs[S];
-    const uint32_t r = d - src + s->c_flag;
-    s->c_flag = d < src;
+    uint32_t difference;
+    const bool borrow = __builtin_sub_overflow(s->regs[D], s->regs[S], &difference);
+    const uint32_t r = difference + s->c_flag;
     s->regs[D] = r;
-    jagrisc::set_zn(s, r);
+    jagrisc::set_znc(s, r, borrow);
   }
 }
 
