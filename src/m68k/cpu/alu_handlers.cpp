@@ -24,7 +24,7 @@ template <int Op, int S, int M>
 void alu_ea_dn(Ctx* c, uint32_t op) {
   Owed t;
   const uint32_t s = read_ea<M, S>(c, ry_of(op), t);
-  const uint32_t rx = rx_of(op);
+  const uint32_t rx = rx_of(opcode_after_read<M>(c, op));
   const uint32_t r = alu<Op, S>(c, s, c->d[rx] & size_mask<S>);
   if constexpr (Op != ALU_CMP) set_d<S>(c, rx, r);
   c->cycles -= t.cycles + (S != 4 ? 4 : (Op == ALU_CMP || !(M == DN || M == AN || M == IMM)) ? 6 : 8);
@@ -52,7 +52,7 @@ template <int Op, int S, int M>
 void alu_address(Ctx* c, uint32_t op) {
   Owed t;
   const uint32_t s = sign_extend<S>(read_ea<M, S>(c, ry_of(op), t));
-  const uint32_t rx = rx_of(op);
+  const uint32_t rx = rx_of(opcode_after_read<M>(c, op));
   if constexpr (Op == ALU_ADD) c->a[rx] += s;
   else if constexpr (Op == ALU_SUB) c->a[rx] -= s;
   else sub_flags<4>(c, s, c->a[rx], false);
@@ -143,7 +143,7 @@ template <int S>
 void cmpm(Ctx* c, uint32_t op) {
   Owed t;
   const uint32_t s = read_mem<S>(c, ea_address<POSTINC, S>(c, ry_of(op), t), t);
-  const uint32_t d = read_mem<S>(c, ea_address<POSTINC, S>(c, rx_of(op), t), t);
+  const uint32_t d = read_mem<S>(c, ea_address<POSTINC, S>(c, rx_of(opcode_after_read<POSTINC>(c, op)), t), t);
   sub_flags<S>(c, s, d, false);
   c->cycles -= t.cycles + 4;
 }
@@ -220,7 +220,7 @@ template <bool Signed, int M>
 void mul(Ctx* c, uint32_t op) {
   Owed t;
   const uint32_t s = read_ea<M, 2>(c, ry_of(op), t);
-  const uint32_t rx = rx_of(op);
+  const uint32_t rx = rx_of(opcode_after_read<M>(c, op));
   uint32_t r;
   int n;
   if constexpr (Signed) {
@@ -280,7 +280,7 @@ inline int divs_cycles(int32_t dividend, int16_t divisor) {
 template <bool Signed, int M>
 void div(Ctx* c, uint32_t op) {
   const uint32_t s = read_ea<M, 2>(c, ry_of(op));
-  const uint32_t rx = rx_of(op);
+  const uint32_t rx = rx_of(opcode_after_read<M>(c, op));
   const uint32_t dividend = c->d[rx];
   if (s == 0) {
     set_run_flag(c, run_c, false);

@@ -337,6 +337,17 @@ inline void push_word(Ctx* c, uint32_t v) {
 
 // ---------------------------------------------------------------- registers
 
+// The opcode op, after reading a source operand in mode M. When that read
+// called the bus, it is taken again from the context (the run loop stores
+// the running instruction's opcode there) rather than kept in a register
+// across the call, which would cost the handler a register save and
+// restore on every run.
+template <int M>
+inline uint32_t opcode_after_read(const Ctx* c, uint32_t op) {
+  if constexpr (is_memory(M) && M != IMM) return c->opcode;
+  else return op;
+}
+
 // A byte or word result replaces the register's low part only: on a
 // little-endian host, a store of that part alone.
 template <int S>

@@ -12,7 +12,7 @@ template <int S, int Ms, int Md>
 void move(Ctx* c, uint32_t op) {
   Owed t;
   const uint32_t v = read_ea<Ms, S>(c, op & 7, t);
-  const uint32_t rd = (op >> 9) & 7;
+  const uint32_t rd = (opcode_after_read<Ms>(c, op) >> 9) & 7;
   if constexpr (Md == DN) {
     set_d<S>(c, rd, v);
     set_logic_flags<S>(c, v);
