@@ -5,7 +5,6 @@
 
 #include <bit>
 #include <cstring>
-#include <memory>
 
 #include "core/memory.h"
 #include "risc/risc_family.h"
@@ -25,59 +24,47 @@ constexpr uint32_t offset_bytes(uint32_t field) { return jagrisc::quick_count(fi
 }
 [[gnu::noinline]] inline void store_through_bus(uint32_t address, uint32_t value) { bus_write32(address, value); }
 
-// Whether the host reads and writes 32 bits at any even address in one access.
+// Whether the host reads and writes 32 bits at any even address in one
+// access. Where it does, a long whose two words lie side by side in the
+// buffer takes one host access; elsewhere (ARMv4T) two halfword accesses with
+// the offsets masked apart cost no more and need no test.
 #if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__ARM_FEATURE_UNALIGNED)
 inline constexpr bool host_long_at_even_address = true;
 #else
 inline constexpr bool host_long_at_even_address = false;
 #endif
 
-// The long at an even offset whose two words lie in the buffer, high word
-// first; one host access where the host allows it.
-[[gnu::always_inline]] inline uint32_t load_host_long(const uint8_t* base, uint32_t offset) {
-  const uint8_t* p = std::assume_aligned<2>(base + offset);
-  if constexpr (host_long_at_even_address) {
-    uint32_t both;
-    std::memcpy(&both, p, sizeof both);
-    return std::endian::native == std::endian::little ? std::rotl(both, 16) : both;
-  } else {
-    uint16_t high, low;
-    std::memcpy(&high, p, sizeof high);
-    std::memcpy(&low, p + 2, sizeof low);
-    return uint32_t{high} << 16 | low;
-  }
-}
-[[gnu::always_inline]] inline void store_host_long(uint8_t* base, uint32_t offset, uint32_t value) {
-  uint8_t* p = std::assume_aligned<2>(base + offset);
-  if constexpr (host_long_at_even_address) {
-    const uint32_t both = std::endian::native == std::endian::little ? std::rotl(value, 16) : value;
-    std::memcpy(p, &both, sizeof both);
-  } else {
-    const uint16_t high = static_cast<uint16_t>(value >> 16), low = static_cast<uint16_t>(value);
-    std::memcpy(p, &high, sizeof high);
-    std::memcpy(p + 2, &low, sizeof low);
-  }
-}
-
-// The bus page of an address.
-constexpr uint32_t page_of(uint32_t address) { return (address >> 8) & (bus_page_count - 1); }
-
-// A long in a region's buffer at an address, masked as the region's page
-// handlers mask each word (the bits above the buffer's size drop out): only
-// the last word's successor wraps, to offset 0.
+// A long in a region's buffer at an address, each word masked as the
+// region's page handlers mask it (the bits above the buffer's size drop out):
+// the last word's successor wraps to offset 0.
 template <uint32_t Base, uint32_t Size>
 [[gnu::always_inline]] inline uint32_t load_region_long(const uint8_t* buffer, uint32_t address) {
   const uint32_t offset = (address - Base) & (Size - 2);
-  if (offset != Size - 2) [[likely]] return load_host_long(buffer, offset);
-  return uint32_t{load_host_word(buffer, offset)} << 16 | load_host_word(buffer, 0);
+  if constexpr (host_long_at_even_address) {
+    if (offset != Size - 2) [[likely]] {
+      uint32_t both;
+      std::memcpy(&both, buffer + offset, sizeof both);
+      return std::endian::native == std::endian::little ? std::rotl(both, 16) : both;
+    }
+  }
+  return uint32_t{load_host_word(buffer, offset)} << 16 | load_host_word(buffer, (offset + 2) & (Size - 2));
 }
 template <uint32_t Base, uint32_t Size>
 [[gnu::always_inline]] inline void store_region_long(uint8_t* buffer, uint32_t address, uint32_t value) {
   const uint32_t offset = (address - Base) & (Size - 2);
-  if (offset != Size - 2) [[likely]] return store_host_long(buffer, offset, value);
+  if constexpr (host_long_at_even_address) {
+    if (offset != Size - 2) [[likely]] {
+      const uint32_t both = std::endian::native == std::endian::little ? std::rotl(value, 16) : value;
+      std::memcpy(buffer + offset, &both, sizeof both);
+      return;
+    }
+  }
   store_host_word(buffer, offset, static_cast<uint16_t>(value >> 16));
-  store_host_word(buffer, 0, static_cast<uint16_t>(value));
+  store_host_word(buffer, (offset + 2) & (Size - 2), static_cast<uint16_t>(value));
 }
+
+// The bus page of an address.
+constexpr uint32_t page_of(uint32_t address) { return (address & bus_address_mask) >> 8; }
 
 // The destination is written after both halves are read.
 template <uint32_t D>
