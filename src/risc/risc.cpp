@@ -83,8 +83,9 @@ inline bool stopped(const JagRISCState* s) { return (s->ctrl & (risc_ctrl_go | r
 //  - register words (opcodes 0-31, SAT8, SAT16, MOVEQ, MOVETA, MOVEFA) never
 //    read or write pc, ir, ctrl or memory: nothing to store before them and
 //    nothing to test after;
-//  - MOVE reads pc; it either moves pc (its look-ahead load ran) or changes
-//    only a register, so ctrl needs no test while pc stands;
+//  - MOVE reads pc but not ir; it either moves pc (its look-ahead load ran,
+//    and ir is the MOVE's word again) or changes only a register, so ctrl
+//    needs no test while pc stands;
 //  - any other word may read pc or ir, move pc or stop the processor.
 constexpr bool is_move_word(uint32_t word) { return word - 0x8800 < 0x400; }
 constexpr bool is_register_word(uint32_t word) { return word < 0x9800 && !is_move_word(word); }
@@ -104,12 +105,14 @@ constexpr uint32_t most_per_run = 0x40000000;
 template <uint8_t* Ram, uint32_t Base, uint32_t Size>
 [[gnu::noinline]] uint32_t run_window(JagRISCState* s, uint32_t budget) {
   const RiscHandler* const table = RiscHandlerTable.data();
-  std::size_t at = s->pc - Base;  // RAM offset of the next word
-  uint32_t budget_end = static_cast<uint32_t>(at) + 2 * budget;
-  std::size_t end = std::min(budget_end, Size);
-  const auto ran = [&] { return budget - (budget_end - static_cast<uint32_t>(at)) / 2; };
-  // at is even: the word lies at Ram + at.
+  std::size_t at = s->pc - Base;  // RAM offset of the next word, even
+  std::size_t budget_end = at + 2 * std::size_t{budget};
+  std::size_t end = std::min<std::size_t>(budget_end, Size);
+  const auto ran = [&] { return budget - static_cast<uint32_t>((budget_end - at) / 2); };
   const auto word_at = [](std::size_t even) -> std::size_t { return load_host_word(Ram + even, 0); };
+  const auto pc_at = [&at] { return Base + static_cast<uint32_t>(at); };
+  // Where the handler left pc, as a RAM offset (outside the RAM if above Size).
+  const auto pc_offset = [s] { return std::size_t{s->pc - Base}; };
   for (;;) {
     std::size_t word = word_at(at);
     at += 2;
@@ -118,30 +121,30 @@ template <uint8_t* Ram, uint32_t Base, uint32_t Size>
       if (at == end) [[unlikely]] {
         // The handler left memory alone: the word it ran is still there.
         s->ir = static_cast<uint32_t>(word_at(at - 2));
-        s->pc = Base + static_cast<uint32_t>(at);
+        s->pc = pc_at();
         return ran();
       }
       word = word_at(at);
       at += 2;
     }
-    s->pc = Base + static_cast<uint32_t>(at);
-    s->ir = static_cast<uint32_t>(word);
+    s->pc = pc_at();
     if (is_move_word(word)) {
       table[word](s, static_cast<uint32_t>(word));
-      if (s->pc == Base + static_cast<uint32_t>(at)) {
+      if (pc_offset() == at) {
         if (at != end) continue;
+        s->ir = static_cast<uint32_t>(word_at(at - 2));  // a MOVE alone leaves memory alone
         return ran();
       }
     } else {
+      s->ir = static_cast<uint32_t>(word);
       table[word](s, static_cast<uint32_t>(word));
     }
     if (stopped(s)) return ran();
-    if (s->pc != Base + static_cast<uint32_t>(at)) {
-      const uint32_t to = s->pc - Base;
+    if (const std::size_t to = pc_offset(); to != at) {
       if (to >= Size || (to & 1)) return ran();
-      budget_end += to - static_cast<uint32_t>(at);
+      budget_end += to - at;
       at = to;
-      end = std::min(budget_end, Size);
+      end = std::min<std::size_t>(budget_end, Size);
     }
     if (at == end) return ran();
   }

@@ -81,13 +81,15 @@ inline void set_zn(JagRISCState* s, uint32_t result) {
   } else {
     pc_outside_local_ram();
   }
-  if ((s->ctrl & (risc_ctrl_go | risc_ctrl_break)) == risc_ctrl_go) {
-    const uint32_t ir = load_host_word(word, 0);
-    s->pc = pc + 2;
-    s->ir = ir;
-    JagRISC_Dispatch(s, ir);
-    s->executed += 1;
+  if ((s->ctrl & (risc_ctrl_go | risc_ctrl_break)) != risc_ctrl_go) [[unlikely]] {
+    s->ctrl &= ~risc_ctrl_break;
+    return;
   }
+  const uint32_t ir = load_host_word(word, 0);
+  s->pc = pc + 2;
+  s->ir = ir;
+  JagRISC_Dispatch(s, ir);
+  s->executed += 1;
   s->ctrl &= ~risc_ctrl_break;
 }
 

@@ -283,13 +283,15 @@ template <int S>
   }
 }
 
-template <int S>
+// A data read, or with Program a program-space read (program-counter-
+// relative operands).
+template <int S, bool Program = false>
 [[gnu::always_inline]] inline uint32_t read_mem(Ctx* c, uint32_t a, Owed& t) {
   check_even<S>(c, a, access_read, t);
   t.cycles += access_time<S>;
-  if constexpr (S == 1) return c->read_byte(a) & 0xFFu;
-  else if constexpr (S == 2) return c->read_word(a) & 0xFFFFu;
-  else return c->read_long(a);
+  if constexpr (S == 1) return (Program ? c->fetch_byte : c->read_byte)(a) & 0xFFu;
+  else if constexpr (S == 2) return (Program ? c->fetch_word : c->read_word)(a) & 0xFFFFu;
+  else return (Program ? c->fetch_long : c->read_long)(a);
 }
 
 template <int S>
@@ -299,16 +301,6 @@ template <int S>
   if constexpr (S == 1) c->write_byte(a, v & 0xFFu);
   else if constexpr (S == 2) c->write_word(a, v & 0xFFFFu);
   else c->write_long(a, v);
-}
-
-// Program-space reads (program-counter-relative operands).
-template <int S>
-[[gnu::always_inline]] inline uint32_t read_program(Ctx* c, uint32_t a, Owed& t) {
-  check_even<S>(c, a, access_read, t);
-  t.cycles += access_time<S>;
-  if constexpr (S == 1) return c->fetch_byte(a) & 0xFFu;
-  else if constexpr (S == 2) return c->fetch_word(a) & 0xFFFFu;
-  else return c->fetch_long(a);
 }
 
 // The same, charged at once.
@@ -456,10 +448,8 @@ template <int M, int S>
     t.cycles += access_time<S>;
     if constexpr (S == 4) return next_long(c);
     else return next_word(c) & size_mask<S>;
-  } else if constexpr (M == PCD16 || M == PCD8X) {
-    return read_program<S>(c, ea_address<M, S>(c, r, t), t);
   } else {
-    return read_mem<S>(c, ea_address<M, S>(c, r, t), t);
+    return read_mem<S, is_pc_relative(M)>(c, ea_address<M, S>(c, r, t), t);
   }
 }
 template <int M, int S>

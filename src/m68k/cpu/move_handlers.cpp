@@ -108,10 +108,7 @@ void movem_to_registers(Ctx* c, uint32_t op) {
   }
   for (uint32_t m = mask; m != 0; m &= m - 1) {
     const int i = std::countr_zero(m);
-    uint32_t v;
-    if constexpr (is_pc_relative(M)) v = read_program<S>(c, a, t);
-    else v = read_mem<S>(c, a, t);
-    v = sign_extend<S>(v);
+    const uint32_t v = sign_extend<S>(read_mem<S, is_pc_relative(M)>(c, a, t));
     if (i < 8) c->d[i] = v;
     else c->a[i - 8] = v;
     a += S;

@@ -6,11 +6,11 @@
 
 namespace {
 
-// Out of line, so that a plain MOVE stays a leaf.
+// Out of line, so that a plain MOVE stays a leaf. ir ends as the MOVE's own
+// word, which the run loop need not store before a MOVE.
 [[gnu::noinline]] void move_after_load(JagRISCState* s, uint32_t source, uint32_t destination) {
-  const uint32_t ir = s->ir;
   jagrisc::run_one(s);
-  s->ir = ir;
+  s->ir = 0x8800 | source << 5 | destination;
   s->regs[destination] = s->regs[source];
 }
 
