@@ -27,33 +27,6 @@ constexpr std::array<uint8_t, 256> build_condition_table() {
 }
 constexpr std::array<uint8_t, 256> condition_table = build_condition_table();
 
-// The local RAM that holds a RISC address.
-struct fetch_window {
-  uint8_t* host;
-  uint32_t base;
-  uint32_t size;
-};
-
-inline bool window_for(uint32_t address, fetch_window& w) {
-  if (address - gpu_local_ram_base < gpu_local_ram_size) {
-    w = {gpu_local_ram, gpu_local_ram_base, gpu_local_ram_size};
-    return true;
-  }
-  if (address - dsp_local_ram_base < dsp_local_ram_size) {
-    w = {dsp_local_ram, dsp_local_ram_base, dsp_local_ram_size};
-    return true;
-  }
-  return false;
-}
-
-// Selects the window for pc and records it; a pc in neither RAM ends the run.
-inline fetch_window select_window(JagRISCState* s) {
-  fetch_window w;
-  if (!window_for(s->pc, w)) jagrisc::pc_outside_local_ram();
-  s->fetch_offset = static_cast<int32_t>(w.base);
-  return w;
-}
-
 }  // namespace
 
 std::array<uint8_t, 256> RiscConditionTable = condition_table;
@@ -152,7 +125,7 @@ template <uint8_t* Ram, uint32_t Base, uint32_t Size>
 
 // One instruction as the one-word loop runs it, for a pc that the straight
 // run does not take (an odd one).
-void run_word(JagRISCState* s, const fetch_window& w) {
+void run_word(JagRISCState* s, const jagrisc::fetch_window& w) {
   const uint32_t word = load_host_word(w.host, s->pc - w.base);
   s->pc += 2;
   s->ir = word;
@@ -160,10 +133,10 @@ void run_word(JagRISCState* s, const fetch_window& w) {
 }
 
 [[gnu::noinline]] void run_many(JagRISCState* s, uint32_t count) {
-  fetch_window w = select_window(s);  // before the GO test: a bad pc always ends the process
+  jagrisc::fetch_window w = jagrisc::select_window(s);  // before the GO test: a bad pc always ends the process
   uint32_t done = 0;
   while (done < count && !stopped(s)) {
-    if (s->pc - w.base >= w.size) w = select_window(s);
+    if (s->pc - w.base >= w.size) w = jagrisc::select_window(s);
     if (s->pc & 1) {
       run_word(s, w);
       done += 1;

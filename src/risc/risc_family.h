@@ -67,25 +67,43 @@ inline void set_zn(JagRISCState* s, uint32_t result) {
 // Ends the process for a pc outside both local RAMs.
 [[noreturn]] void pc_outside_local_ram();
 
+// The local RAM that holds a RISC address.
+struct fetch_window {
+  uint8_t* host;
+  uint32_t base;
+  uint32_t size;
+};
+
+[[gnu::always_inline]] inline bool window_for(uint32_t address, fetch_window& w) {
+  if (address - gpu_local_ram_base < gpu_local_ram_size) [[likely]] {
+    w = {gpu_local_ram, gpu_local_ram_base, gpu_local_ram_size};
+    return true;
+  }
+  if (address - dsp_local_ram_base < dsp_local_ram_size) {
+    w = {dsp_local_ram, dsp_local_ram_base, dsp_local_ram_size};
+    return true;
+  }
+  return false;
+}
+
+// Selects the window for pc and records it; a pc in neither RAM ends the run.
+[[gnu::always_inline]] inline fetch_window select_window(JagRISCState* s) {
+  fetch_window w;
+  if (!window_for(s->pc, w)) pc_outside_local_ram();
+  s->fetch_offset = static_cast<int32_t>(w.base);
+  return w;
+}
+
 // JagRISC_Run(state, 1): the one instruction of a delay slot or a look-ahead.
 [[gnu::always_inline]] inline void run_one(JagRISCState* s) {
   if (s->spinlock) return;
   const uint32_t pc = s->pc;
-  const uint8_t* word;
-  if (pc - gpu_local_ram_base < gpu_local_ram_size) [[likely]] {
-    s->fetch_offset = gpu_local_ram_base;
-    word = gpu_local_ram + ((pc - gpu_local_ram_base) & ~1u);
-  } else if (pc - dsp_local_ram_base < dsp_local_ram_size) {
-    s->fetch_offset = dsp_local_ram_base;
-    word = dsp_local_ram + ((pc - dsp_local_ram_base) & ~1u);
-  } else {
-    pc_outside_local_ram();
-  }
+  const fetch_window w = select_window(s);
   if ((s->ctrl & (risc_ctrl_go | risc_ctrl_break)) != risc_ctrl_go) [[unlikely]] {
     s->ctrl &= ~risc_ctrl_break;
     return;
   }
-  const uint32_t ir = load_host_word(word, 0);
+  const uint32_t ir = load_host_word(w.host, (pc - w.base) & ~1u);
   s->pc = pc + 2;
   s->ir = ir;
   JagRISC_Dispatch(s, ir);
