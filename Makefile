@@ -7,6 +7,7 @@ CMAKE_FLAGS ?=
 ROW ?=
 
 ARM_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/arm-linux-gnueabi.cmake
+GP2X_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/gp2x.cmake
 
 .PHONY: all run test bench cost deps build build-san handheld build-armel clean
 
@@ -23,13 +24,15 @@ build-san: deps
 	@cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLX_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-san -j $(JOBS)
 
-# The emulator for the handheld: build-arm/vlx on the GP2X's own devices.
+# The emulator for the handheld: build-arm/vlx, one static ARMv4T file for
+# the GP2X's stock firmware, on its own devices.
 handheld: deps
-	@cmake -S . -B build-arm -G Ninja -DCMAKE_BUILD_TYPE=Release $(ARM_TOOLCHAIN) -DVLX_SIMULATION=OFF \
+	@cmake -S . -B build-arm -G Ninja -DCMAKE_BUILD_TYPE=Release $(GP2X_TOOLCHAIN) -DVLX_SIMULATION=OFF \
 	  -DVLX_BUILD_TESTS=OFF -DVLX_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-arm -j $(JOBS) --target vlx
 
-# The tests built for armel, on the simulated handheld, run under qemu-arm.
+# The tests built for armel (32 bits, unsigned char), on the simulated
+# handheld, run under qemu-arm.
 build-armel: deps
 	@cmake -S . -B build-armel -G Ninja -DCMAKE_BUILD_TYPE=Release $(ARM_TOOLCHAIN) -DVLX_WINDOW=OFF \
 	  -DVLX_BUILD_BENCH=OFF -DVLX_FUZZ=OFF $(CMAKE_FLAGS) >/dev/null

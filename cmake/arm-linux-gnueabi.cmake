@@ -1,14 +1,15 @@
-# Cross build for the handheld's main core: Debian's armel compilers
-# (g++-arm-linux-gnueabi) and C library. The armel test build also links
-# libraries of Debian's armel port that scripts/install-deps.sh unpacks
-# into VLX_ARMEL_ROOT.
+# The armel test build: the tests on a 32-bit ARM host with an unsigned
+# char, run under qemu-arm. Debian's armel compilers (g++-arm-linux-gnueabi)
+# and C library, and libraries of Debian's armel port that
+# scripts/install-deps.sh unpacks into VLX_ARMEL_ROOT. (The handheld's own
+# program is built by cmake/gp2x.cmake.)
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabi)
 
 set(CMAKE_C_COMPILER arm-linux-gnueabi-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)
-# Our own code for the ARM920T; the C library stays Debian's armel build.
+# Our own code for the ARM920T; the libraries stay Debian's armel builds.
 # -Wno-psabi: the notes on an ABI change of GCC 7.1 concern mixing objects
 # of compilers older than that, which this build never does.
 set(CMAKE_C_FLAGS_INIT "-mcpu=arm920t -Wno-psabi")

@@ -22,6 +22,7 @@ packages=(
   gcc-arm-none-eabi
   binutils-arm-none-eabi
   libstdc++-arm-none-eabi-dev
+  libstdc++-arm-none-eabi-newlib
   libnewlib-arm-none-eabi
   clang
   libclang-rt-14-dev
