@@ -1,7 +1,8 @@
 # `make run` builds and runs the emulator, `make test`
 # builds and runs every test (optimised and sanitizer builds). `make bench`
 # times the bench programs; `make cost` counts host instructions per unit of
-# emulated work with valgrind.
+# emulated work with valgrind, and the showcase's ARM instructions on the
+# handheld's two cores.
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ROW ?=
@@ -42,6 +43,7 @@ run: build
 	@bash scripts/run.sh
 
 test: build build-san handheld build-armel
+	@cmake --build build-arm -j $(JOBS) --target firmware_layer_check
 	@cd build && ctest --output-on-failure -j $(JOBS)
 	@cd build-san && ctest --output-on-failure -j $(JOBS)
 	@cd build-armel && ctest --output-on-failure -j $(JOBS)
@@ -49,7 +51,7 @@ test: build build-san handheld build-armel
 bench: build
 	@bash scripts/bench.sh
 
-cost: build
+cost: build build-armel
 	@bash scripts/cost.sh "$(ROW)"
 
 clean:

@@ -21,6 +21,7 @@
 #include "fixed_work.h"
 #include "platform/handheld.h"
 #include "quiet.h"
+#include "showcase_script.h"
 
 namespace {
 
@@ -35,16 +36,6 @@ void harvesting_renderer(const second_arm_view& view) {
   for (uint32_t i = 0; i < profile_category_count; ++i) profile_sum[i] += profile_time[i];
   profile_time.fill(0);
   second_arm_render(view);
-}
-
-// The ship flies a square, B and A are pressed now and then.
-std::string script_for(uint64_t frames) {
-  std::string s = "0 START\n1\n";
-  for (uint64_t f = 10; f + 40 < frames; f += 160) {
-    s += std::to_string(f) + " RIGHT\n" + std::to_string(f + 40) + " DOWN B\n" + std::to_string(f + 80) +
-         " LEFT\n" + std::to_string(f + 120) + " UP A\n";
-  }
-  return s + std::to_string(frames) + " L R\n";
 }
 
 // Runs the emulator from power-on in a folder of its own, its console

@@ -4,10 +4,17 @@
 # mode (`<program> --work <case> <n>`, see bench/fixed_work.h) at two sizes,
 # counts the instructions of its measured part, and divides the difference
 # by the difference in emulated work, so set-up cancels.
+# Then the showcase's cost on the handheld's two cores, in ARM instructions
+# (bench/showcase_frames, also differenced at two run lengths): the main
+# core's per emulated frame, counted exactly under qemu-arm on the armel
+# build, and the second core's per picture, on the emulated ARM940T; both
+# beside the 200 MHz cores' 3.33 M cycles per frame at 60 frames a second.
 #   scripts/cost.sh [pattern]   only the rows whose work matches the pattern
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench_dir="$root/build/bench"
+armel_bench_dir="$root/build-armel/bench"
+armel_root=${VLX_ARMEL_ROOT:-/opt/vlx-armel}
 filter="${1:-}"
 
 # One row a line: work | program | case | small n | large n | unit | target
@@ -61,3 +68,43 @@ while IFS='|' read -r work program case small large unit target; do
   fi
   printf '| %-38s | %-30s | %-20s |\n' "$work" "$figure per $unit" "$target$verdict"
 done <<<"$rows"
+
+# ---- On the handheld's cores ----
+
+# main_core_instructions <frames>: ARM instructions the armel build's main
+# thread runs for the showcase's first <frames> frames: qemu-arm translates
+# one instruction per block and logs every block it runs.
+main_core_instructions() {
+  local count
+  count=$(qemu-arm -L /usr/arm-linux-gnueabi \
+            -E LD_LIBRARY_PATH="$armel_root/lib/arm-linux-gnueabi:$armel_root/usr/lib/arm-linux-gnueabi" \
+            -singlestep -d exec,nochain -D /dev/stderr "$armel_bench_dir/showcase_frames" main "$1" 2>&1 >/dev/null |
+          grep -c '^Trace 0:') || true
+  [[ "$count" -gt 0 ]] || { echo "cost: no ARM instructions counted for $1 frames" >&2; return 1; }
+  echo "$count"
+}
+
+# second_core_instructions <frames>: the emulated ARM940T's instructions.
+second_core_instructions() {
+  local out
+  out=$("$bench_dir/showcase_frames" arm "$1") || { echo "cost: showcase_frames arm $1 failed: $out" >&2; return 1; }
+  sed -n 's/^second core: \([0-9]*\) ARM instructions$/\1/p' <<<"$out"
+}
+
+per_frame() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%.3f M", (b - a) / n / 1e6 }'; }
+
+budget="3.33 M cycles (200 MHz / 60)"
+handheld_rows=$(cat <<'EOF'
+main core, showcase   | main_core_instructions   | 10 | 40 | emulated frame
+second core, showcase | second_core_instructions | 20 | 80 | picture
+EOF
+)
+echo
+printf '| %-38s | %-30s | %-28s |\n' "on the handheld" "ARM instructions" "budget"
+printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..40})" "$(printf -- '-%.0s' {1..32})" "$(printf -- '-%.0s' {1..30})"
+while IFS='|' read -r work counter small large unit; do
+  work=$(trim "$work"); counter=$(trim "$counter"); small=$(trim "$small"); large=$(trim "$large"); unit=$(trim "$unit")
+  [[ -z "$filter" || "$work" == *$filter* ]] || continue
+  figure=$(per_frame "$("$counter" "$small")" "$("$counter" "$large")" $((large - small)))
+  printf '| %-38s | %-30s | %-28s |\n' "$work" "$figure per $unit" "$budget"
+done <<<"$handheld_rows"
