@@ -24,6 +24,7 @@ enum class call : uint32_t {
   rename = 38,
   brk = 45,
   ioctl = 54,
+  fcntl = 55,
   gettimeofday = 78,
   readlink = 85,
   munmap = 91,
@@ -37,6 +38,7 @@ enum class call : uint32_t {
   rt_sigprocmask = 175,
   mmap2 = 192,
   geteuid32 = 201,
+  getegid32 = 202,
   fchown32 = 207,
   getdents64 = 217,
 };

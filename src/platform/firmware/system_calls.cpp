@@ -182,6 +182,30 @@ void _exit(int status) {
   __builtin_unreachable();
 }
 
+// Descriptor flags (FD_CLOEXEC) are numbered alike, status flags apart;
+// the kernel's status flags that newlib has no name for are left out.
+int _fcntl(int fd, int command, int argument) {
+  if (command == F_GETFD || command == F_SETFD) return static_cast<int>(checked(system_call<call::fcntl>(fd, command, argument)));
+  if (command == F_SETFL) {
+    const long flags = translate_flags(argument, open_flags, true);
+    return static_cast<int>(flags < 0 ? fail(EINVAL) : checked(system_call<call::fcntl>(fd, F_SETFL, flags)));
+  }
+  if (command != F_GETFL) return static_cast<int>(fail(EINVAL));
+  long known = 0;
+  for (const value_pair& pair : open_flags) known |= pair.kernel;
+  const long flags = checked(system_call<call::fcntl>(fd, F_GETFL));
+  return static_cast<int>(flags < 0 ? -1 : translate_flags(flags & known, open_flags, false));
+}
+
+// newlib's own fcntl answers ENOSYS.
+int fcntl(int fd, int command, ...) {
+  va_list arguments;
+  va_start(arguments, command);
+  const int argument = va_arg(arguments, int);
+  va_end(arguments);
+  return _fcntl(fd, command, argument);
+}
+
 int _kill(int pid, int signal) {
   if (signal != 0 && !shared_signal_number(signal)) return static_cast<int>(fail(EINVAL));
   return static_cast<int>(checked(system_call<call::kill>(pid, signal)));
@@ -237,6 +261,7 @@ int fchown(int fd, uid_t owner, gid_t group) {
   return static_cast<int>(checked(system_call<call::fchown32>(fd, kernel_id(owner), kernel_id(group))));
 }
 uid_t geteuid() { return static_cast<uid_t>(system_call<call::geteuid32>()); }
+gid_t getegid() { return static_cast<gid_t>(system_call<call::getegid32>()); }
 unsigned alarm(unsigned seconds) { return static_cast<unsigned>(system_call<call::alarm>(seconds)); }
 int pause() { return static_cast<int>(checked(system_call<call::pause>())); }
 

@@ -104,7 +104,13 @@ void check_files() {
   check(kept >= 0 && fchmod(kept, 0640) == 0 && fsync(kept) == 0 && fstat(kept, &status) == 0 &&
             (status.st_mode & 0777) == 0640 && close(kept) == 0,
         "fchmod, fsync and fstat on a descriptor");
+  check(stat("a", &status) == 0 && status.st_uid == geteuid() && status.st_gid == getegid(), "geteuid and getegid");
   check(access("a", W_OK) == 0, "access");
+  const int read_only = open("a", O_RDONLY);
+  check(read_only >= 0 && fcntl(read_only, F_SETFL, 0) == 0 && (fcntl(read_only, F_GETFL) & O_ACCMODE) == O_RDONLY,
+        "fcntl sets and reads status flags");
+  std::FILE* stream = read_only >= 0 ? fdopen(read_only, "r") : nullptr;
+  check(stream != nullptr && std::fgetc(stream) == 'h' && std::fclose(stream) == 0, "fdopen");
   check(rename("a", "b") == 0 && stat("a", &status) != 0 && errno == ENOENT, "rename replaces a file");
   std::FILE* file = std::fopen("b", "rb");
   char text[8] = {};
