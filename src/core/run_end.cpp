@@ -2,7 +2,6 @@
 // or, from a signal handler on the main thread, by the end at once.
 #include "core/run_end.h"
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
@@ -46,7 +45,6 @@ std::atomic<bool> second_arm_done{false};
 std::atomic<bool> goodbye_done{false};
 std::atomic<int> save_result{-1};  // -1 no save, else 1 saved or 0 failed
 
-pthread_t main_thread;
 struct sigaction previous_end[end_signals.size()];
 struct sigaction previous_alarm;
 struct sigaction previous_pipe;
@@ -181,7 +179,6 @@ bool install_end_handlers() {
   second_arm_done = false;
   goodbye_done = false;
   save_result = -1;
-  main_thread = pthread_self();
   set_handler(SIGPIPE, SIG_IGN, &previous_pipe);
   set_handler(SIGALRM, on_alarm, &previous_alarm);
   for (std::size_t i = 0; i < end_signals.size(); ++i) set_handler(end_signals[i], on_end_signal, &previous_end[i]);
@@ -206,7 +203,8 @@ void request_end() {
 }
 
 void request_end_from_thread() {
-  if (installed.load() && !exiting.load()) pthread_kill(main_thread, SIGTERM);
+  // Every other thread of ours holds the end signals back.
+  if (installed.load() && !exiting.load()) ::kill(::getpid(), SIGTERM);
 }
 
 bool end_requested() { return requested.load(std::memory_order_relaxed); }

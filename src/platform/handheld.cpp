@@ -285,7 +285,7 @@ void synchronous_pass() {
 // child process forked from the one that started them has none of them.
 void stop_board() {
   machine& h = m();
-  if (h.board == nullptr || h.board_process != getpid()) return;
+  if (h.board == nullptr || h.board_process != getpid() || h.board->get_id() == std::this_thread::get_id()) return;
   h.board_stop = true;
   h.board->join();
   delete h.board;
