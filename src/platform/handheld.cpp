@@ -32,11 +32,11 @@ namespace handheld {
 
 namespace {
 
-// The part of physical memory the second core and the framebuffers use.
-constexpr uint32_t low_base = 0x2000000;
-constexpr uint32_t low_size = 0x1200000;
-constexpr uint32_t bank_size = 0x1000000;
-constexpr uint32_t second_arm_bank = 2;
+// The part of physical memory the second core and the framebuffers use,
+// whole megabytes from the second core's address 0.
+constexpr uint32_t low_base = shared_memory::second_core_base;
+constexpr uint32_t low_size = (fb1_physical + framebuffer_bytes - low_base + 0xFFFFF) & ~0xFFFFFu;
+static_assert(low_base == shared_memory::code_space_physical);
 
 // Where the program's main loop keeps what it needs (its linked symbols).
 constexpr uint32_t output_address_word = second_arm_symbols::second_arm_output_address;
@@ -122,7 +122,7 @@ uint32_t load_word(const uint8_t* p) {
 // The second core's address in bank 2 as a host pointer, or null when the
 // length does not fit the simulated memory.
 uint8_t* second_arm_address(uint32_t address, uint32_t length) {
-  const uint64_t physical = uint64_t{second_arm_bank} * bank_size + address;
+  const uint64_t physical = uint64_t{shared_memory::second_core_base} + address;
   if (physical < low_base || physical + length > uint64_t{low_base} + low_size) return nullptr;
   return m().low + (physical - low_base);
 }
@@ -154,7 +154,7 @@ bool second_arm_pass() {
   busy.store(1, std::memory_order_release);
   request.store(1, std::memory_order_release);
   picture_taken();
-  uint8_t* ram = second_arm_address(load_word(code + ram_address_word), 0x200000);
+  uint8_t* ram = second_arm_address(load_word(code + ram_address_word), shared_memory::ram_size);
   uint8_t* output = second_arm_address(load_word(code + output_pointer_word), framebuffer_bytes);
   if (ram != nullptr && output != nullptr) {
     const second_arm_view view{record, ram, reinterpret_cast<uint16_t*>(output)};
@@ -181,14 +181,14 @@ void second_arm_thread() {
 
 void arm_core_thread() {
   machine& h = m();
-  if (arm_core::power_on(h.low, picture_taken)) arm_core::run(h.core_stop);
+  if (arm_core::power_on(h.low, low_size, record_address_word, picture_taken)) arm_core::run(h.core_stop);
   arm_core::power_off();
 }
 
 bool second_arm_enabled() {
   const uint16_t clock = register16(sysclkenreg_address).load(std::memory_order_relaxed);
   const uint16_t control = register16(dualctrl940_address).load(std::memory_order_relaxed);
-  return (clock & 1) != 0 && (control & 0x80) == 0 && (control & 0x7F) == second_arm_bank;
+  return (clock & 1) != 0 && (control & 0x80) == 0 && (control & 0x7F) == shared_memory::second_core_bank;
 }
 
 void stop_second_arm_thread() {
@@ -261,7 +261,7 @@ void synchronous_pass() {
   }
   if (!h.sync_core_started) {
     if (runs_arm_program()) {
-      if (!arm_core::power_on(h.low, picture_taken)) return;
+      if (!arm_core::power_on(h.low, low_size, record_address_word, picture_taken)) return;
     } else {
       second_arm_reset();
     }
@@ -493,17 +493,6 @@ uint32_t key_hold::update(uint32_t held, uint32_t pressed, uint32_t pictures) {
 
 }  // namespace handheld
 
-// Tom's render request in the programs that link the simulated handheld:
-// the link wraps it (src/platform/CMakeLists.txt), so that in synchronous
-// mode the second core answers on the caller's thread. The handheld's own
-// build links neither this nor anything else of the simulation.
-extern "C" void __real__Z25request_second_arm_renderv();
-extern "C" void __wrap__Z25request_second_arm_renderv() {
-  __real__Z25request_second_arm_renderv();
-  const handheld::machine& h = handheld::m();
-  if (h.powered && h.config.synchronous) handheld::synchronous_pass();
-}
-
 // The device calls of the platform code, answered by the simulated devices.
 
 int device_open(const char* path, int flags) {
@@ -518,6 +507,12 @@ int device_open(const char* path, int flags) {
   }
   h.fb_fds[static_cast<std::size_t>(n)] = fcntl(h.memfd, F_DUPFD_CLOEXEC, 0);
   return h.fb_fds[static_cast<std::size_t>(n)];
+}
+
+// In synchronous mode the second core answers on the caller's thread.
+void device_render_requested() {
+  const handheld::machine& h = handheld::m();
+  if (h.powered && h.config.synchronous) handheld::synchronous_pass();
 }
 
 int device_fixed_screen_info(int fd, fb_fix_screeninfo* info) {

@@ -14,6 +14,7 @@
 
 #include "platform/platform.h"
 #include "tom/renderer/renderer.h"
+#include "tom/shared_memory.h"
 
 // ---- The simulation API ----
 
@@ -21,9 +22,9 @@ namespace handheld {
 
 // Physical layout of the simulated memory.
 inline constexpr uint32_t physical_memory_size = 0xC0400000;
-inline constexpr uint32_t fb0_physical = 0x3101000;
-inline constexpr uint32_t fb1_physical = 0x3127000;
+inline constexpr uint32_t fb0_physical = shared_memory::output_physical;  // where the second core draws
 inline constexpr uint32_t framebuffer_bytes = 153600;
+inline constexpr uint32_t fb1_physical = fb0_physical + 0x26000;
 inline constexpr uint32_t framebuffer_pixels = 320 * 240;
 inline constexpr uint32_t timer_counts_per_second = 960;
 inline constexpr uint32_t timer_counts_per_frame = 16;
@@ -128,7 +129,8 @@ bool window_shown();
 void advance_timer(uint32_t counts);
 
 // Host view of simulated physical memory, or null outside the mapped parts
-// (0x2000000-0x31FFFFF and the register window).
+// (from the second core's code space through both framebuffers, and the
+// register window).
 uint8_t* physical(uint32_t address, uint32_t length);
 uint16_t read_register16(uint32_t address);
 uint32_t read_register32(uint32_t address);

@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <thread>
 
+#include "tom/shared_memory.h"
+
 namespace handheld::arm_core {
 
 namespace {
 
 // Never a program counter in ARM state: runs end only by uc_emu_stop.
 constexpr uint64_t no_end = 0xFFFFFFFF;
-constexpr uint32_t op_busy_offset = 0;
-constexpr uint32_t op_request_offset = 4;
 // Poll passes of the idle program before the host thread naps, and the nap.
 constexpr uint32_t idle_blocks_before_nap = 256;
 constexpr auto idle_nap = std::chrono::microseconds(50);
@@ -42,6 +42,8 @@ enum class why_stopped { nothing, told, answered, budget, exception };
 struct core_state {
   uc_engine* uc = nullptr;
   uint8_t* bank = nullptr;
+  uint32_t span = 0;
+  uint32_t record_word = 0;
   void (*picture_taken)() = nullptr;
   std::atomic<uint64_t> instructions{0};
   std::atomic<uint32_t> restarts{0};
@@ -63,6 +65,18 @@ uint32_t load_shared(uint32_t address) {
   return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(core.bank + address)).load(std::memory_order_acquire);
 }
 
+// The handshake words where the program's record address word points; both
+// 0 when it points outside the bank.
+struct handshake {
+  uint32_t busy = 0;
+  uint32_t request = 0;
+};
+handshake read_handshake() {
+  const uint32_t record = load_shared(core.record_word);
+  if ((record & 3) != 0 || record >= core.span || core.span - record < sizeof(tom_struct)) return {};
+  return {load_shared(record + shared_memory::op_busy_offset), load_shared(record + shared_memory::op_request_offset)};
+}
+
 void stop_run(uc_engine* uc, why_stopped why) {
   core.stopped = why;
   uc_emu_stop(uc);
@@ -72,8 +86,7 @@ void stop_run(uc_engine* uc, why_stopped why) {
 // (the program runs in ARM state, 4 bytes each), follows the handshake and
 // ends the run when asked. A run stopped here has not executed the block.
 void on_block(uc_engine* uc, uint64_t, uint32_t size, void*) {
-  const uint32_t busy = load_shared(tom_record + op_busy_offset);
-  const uint32_t request = load_shared(tom_record + op_request_offset);
+  const auto [busy, request] = read_handshake();
   if (busy != core.busy_seen) {
     core.busy_seen = busy;
     if (busy != 0 && core.picture_taken != nullptr) core.picture_taken();
@@ -154,7 +167,7 @@ why_stopped run_once() {
 
 }  // namespace
 
-bool power_on(uint8_t* bank, void (*picture_taken)()) {
+bool power_on(uint8_t* bank, uint32_t span, uint32_t record_word, void (*picture_taken)()) {
   power_off();
   uc_engine* uc = nullptr;
   uc_err error = uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc);
@@ -166,17 +179,19 @@ bool power_on(uint8_t* bank, void (*picture_taken)()) {
   }
   core.uc = uc;
   core.bank = bank;
+  core.span = span;
+  core.record_word = record_word;
   core.picture_taken = picture_taken;
   core.instructions = 0;
   core.restarts = 0;
   core.last_answer = 0;
-  core.busy_seen = load_shared(tom_record + op_busy_offset);
+  core.busy_seen = read_handshake().busy;
   uc_hook block = 0;
   uc_hook interrupt = 0;
   // The reset state: supervisor mode, interrupts off, PC at the reset vector.
   const uint32_t reset_cpsr = 0xD3;
   const uint32_t reset_pc = 0;
-  const bool ready = uc_mem_map_ptr(uc, 0, bank_span, UC_PROT_ALL, bank) == UC_ERR_OK &&
+  const bool ready = uc_mem_map_ptr(uc, 0, span, UC_PROT_ALL, bank) == UC_ERR_OK &&
                      uc_hook_add(uc, &block, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), nullptr, 1, 0) == UC_ERR_OK &&
                      uc_hook_add(uc, &interrupt, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), nullptr, 1, 0) == UC_ERR_OK &&
                      uc_reg_write(uc, UC_ARM_REG_CPSR, &reset_cpsr) == UC_ERR_OK &&

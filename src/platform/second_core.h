@@ -9,18 +9,13 @@
 
 namespace handheld::arm_core {
 
-// With memory bank 2 the core's address A is physical 0x2000000 + A: its
-// code space at 0, the Tom record at 0x100000, main RAM at 0x200000 and
-// framebuffer 0 at 0x1101000, all within the simulated memory it sees.
-inline constexpr uint32_t bank_span = 0x1200000;
-inline constexpr uint32_t tom_record = 0x100000;
-
 // Powers the core on at its reset vector over `bank`, the host view of its
-// addresses 0 to bank_span - 1 (the memory the main core maps).
-// `picture_taken` is called on the core's thread whenever the program takes
-// a render request. False (with a message on standard error) when the
-// emulator library refuses.
-bool power_on(uint8_t* bank, void (*picture_taken)());
+// addresses 0 to `span` - 1 (the memory the main core maps). The program
+// keeps the Tom record's address in its word at `record_word`; the core
+// follows the handshake there. `picture_taken` is called on the core's
+// thread whenever the program takes a render request. False (with a
+// message on standard error) when the emulator library refuses.
+bool power_on(uint8_t* bank, uint32_t span, uint32_t record_word, void (*picture_taken)());
 // Holds the core in reset: the engine and what it translated are dropped.
 void power_off();
 bool powered();

@@ -15,6 +15,7 @@
 #include "core/memory.h"
 #include "platform/handheld.h"
 #include "platform/platform.h"
+#include "platform/second_arm_image.h"
 #include "platform/test_support.h"
 #include "tom/tom.h"
 
@@ -56,6 +57,9 @@ class SecondCoreTest : public ::testing::Test {
     ASSERT_FALSE(program.empty());
     arm940_hold_reset(2);
     std::memcpy(second_arm_code_space, program.data(), program.size());
+    // Where the simulation finds the record: the program's word for it.
+    const uint32_t record = shared_memory::second_core_tom_record;
+    std::memcpy(second_arm_code_space + second_arm_symbols::second_arm_tom_record_address, &record, sizeof record);
     arm940_clock_on();
     arm940_run(2);
   }
