@@ -66,6 +66,10 @@ struct machine {
   std::vector<script_step> script;
 
   std::atomic<uint32_t> frames{0};
+  // The last picture the second core finished, for the window.
+  std::mutex finished_mutex;
+  std::array<uint16_t, framebuffer_pixels> finished{};
+  std::atomic<uint32_t> finished_count{0};
   std::atomic<bool> core_running{false};
   bool arm_answered = false;
   std::atomic<bool> window_shown{false};
@@ -140,6 +144,34 @@ bool runs_arm_program() { return m().config.core == second_core::arm && m().conf
 // The second core has taken a render request.
 void picture_taken() { apply_script(++m().frames); }
 
+// The second core has finished a picture: the window shows it from now on.
+// Called on the second core's thread before it draws anything more.
+void picture_finished() {
+  machine& h = m();
+  if (!h.config.window) return;
+  std::lock_guard lock(h.finished_mutex);
+  std::memcpy(h.finished.data(), framebuffer(), framebuffer_bytes);
+  h.finished_count.fetch_add(1, std::memory_order_release);
+}
+
+constexpr arm_core::core_hooks arm_core_hooks{picture_taken, picture_finished};
+
+// What the window shows: framebuffer 0 as the main core draws it (the title
+// picture) until the second core takes its first request, then the last
+// picture it finished, never one it is still drawing.
+void picture_to_show(std::array<uint16_t, framebuffer_pixels>& shown, uint32_t& shown_count) {
+  machine& h = m();
+  if (h.frames == 0) {
+    std::memcpy(shown.data(), framebuffer(), framebuffer_bytes);
+    return;
+  }
+  const uint32_t count = h.finished_count.load(std::memory_order_acquire);
+  if (count == shown_count) return;
+  std::lock_guard lock(h.finished_mutex);
+  shown = h.finished;
+  shown_count = count;
+}
+
 // One pass of the main loop: takes a pending request and renders it.
 // Returns false when there was nothing to take.
 bool second_arm_pass() {
@@ -161,6 +193,7 @@ bool second_arm_pass() {
     (h.config.renderer != nullptr ? h.config.renderer : second_arm_render)(view);
   }
   busy.store(0, std::memory_order_release);
+  picture_finished();
   return true;
 }
 
@@ -181,7 +214,9 @@ void second_arm_thread() {
 
 void arm_core_thread() {
   machine& h = m();
-  if (arm_core::power_on(h.low, low_size, record_address_word, picture_taken)) arm_core::run(h.core_stop);
+  if (arm_core::power_on(h.low, low_size, record_address_word, h.config.arm_instruction_budget, arm_core_hooks)) {
+    arm_core::run(h.core_stop);
+  }
   arm_core::power_off();
 }
 
@@ -212,6 +247,8 @@ void board_thread() {
   bool closed = false;
   uint32_t keys = 0;
   key_hold taps;
+  std::array<uint16_t, framebuffer_pixels> shown{};
+  uint32_t shown_count = 0;
   clock::time_point next_frame = power_on;
   while (!h.board_stop.load(std::memory_order_acquire)) {
     const clock::time_point now = clock::now();
@@ -229,7 +266,8 @@ void board_thread() {
     }
     if (window && now >= next_frame) {
       uint32_t pressed = 0;
-      update_window(framebuffer(), keys, pressed, closed);
+      picture_to_show(shown, shown_count);
+      update_window(shown.data(), keys, pressed, closed);
       h.keyboard_inputs = taps.update(keys, pressed, h.frames);
       if (closed) {
         h.window_inputs = input_start | input_l | input_r;
@@ -261,7 +299,9 @@ void synchronous_pass() {
   }
   if (!h.sync_core_started) {
     if (runs_arm_program()) {
-      if (!arm_core::power_on(h.low, low_size, record_address_word, picture_taken)) return;
+      if (!arm_core::power_on(h.low, low_size, record_address_word, h.config.arm_instruction_budget, arm_core_hooks)) {
+        return;
+      }
     } else {
       second_arm_reset();
     }
@@ -272,11 +312,7 @@ void synchronous_pass() {
     second_arm_pass();
     return;
   }
-  h.arm_answered = arm_core::run_until_answered(h.config.arm_instruction_budget);
-  if (!h.arm_answered) {
-    std::fprintf(stderr, "handheld: the second core has not answered the render request after %llu instructions\n",
-                 static_cast<unsigned long long>(arm_core::instructions_last_answer()));
-  }
+  h.arm_answered = arm_core::run_until_answered();
 }
 
 void power_on_registers() {
@@ -332,6 +368,7 @@ void start(const settings& s) {
   h.keyboard_inputs = 0;
   h.window_inputs = 0;
   h.frames = 0;
+  h.finished_count = 0;
   h.sync_core_started = false;
   h.core_running = false;
   h.arm_answered = false;

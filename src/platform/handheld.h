@@ -84,9 +84,12 @@ struct settings {
   // makes the core native.
   second_arm_renderer renderer = nullptr;
   second_core core = second_core::arm;
-  // Synchronous mode: the ARM instructions a render request may take before
-  // the pass gives up (with a message on standard error).
-  uint64_t arm_instruction_budget = uint64_t{1} << 28;
+  // The ARM instructions the program may take to answer a render request
+  // (from the request in synchronous mode, from taking it when threaded);
+  // a program that takes longer, or spins in a `b .` meanwhile, ends the
+  // run as stuck, with a message and status 255. A list of 100,000 objects
+  // on every line takes about 2^29.
+  uint64_t arm_instruction_budget = uint64_t{1} << 30;
 };
 
 // Powers the handheld on (fresh zeroed memory, power-on register values,
@@ -115,8 +118,8 @@ uint32_t frames();
 bool second_arm_running();
 // The ARM core (synchronous mode): instructions since it was last started,
 // those of the last render request (from the request to op_busy cleared),
-// whether it answered that request within the budget, and the exceptions
-// that sent it back to its reset code.
+// whether it answered that request (false while it is held in reset), and
+// the exceptions that sent it back to its reset code.
 uint64_t second_arm_instructions();
 uint64_t second_arm_picture_instructions();
 bool second_arm_answered();

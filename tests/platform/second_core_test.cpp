@@ -4,11 +4,15 @@
 // program that never answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,7 +32,16 @@ constexpr uint32_t resets_word = 0x80000;
 constexpr uint32_t cpsr_word = 0x80004;
 constexpr uint32_t lr_word = 0x80008;
 enum order : uint32_t { fault = 0, pixel_count = 4, pixel_value = 8 };
-enum fault_kind : uint32_t { no_fault, undefined, software_interrupt, data_abort, prefetch_abort, never_answer };
+enum fault_kind : uint32_t {
+  no_fault,
+  undefined,  // 1 to 4: in the reset code, on the first boot
+  software_interrupt,
+  data_abort,
+  prefetch_abort,
+  never_answer,
+  undefined_in_picture,
+  undefined_every_boot,
+};
 
 uint32_t code_word(uint32_t address) {
   uint32_t word;
@@ -52,6 +65,9 @@ class SecondCoreTest : public ::testing::Test {
   // Starts the second core on the test program in place of the built-in one.
   void start(handheld::settings s) {
     map_shared_memory(s);
+    load_and_release();
+  }
+  void load_and_release() {
     std::ifstream file(VLX_ARM_HANDSHAKE, std::ios::binary);
     const std::vector<char> program{std::istreambuf_iterator<char>(file), {}};
     ASSERT_FALSE(program.empty());
@@ -116,9 +132,9 @@ TEST_F(SecondCoreTest, CountsInstructionsExactly) {
   set_order(pixel_count, 1000);
   ASSERT_TRUE(picture());
   EXPECT_EQ(handheld::second_arm_picture_instructions() - ten, 3u * 990);
-  // Poll (3), take (4), the orders (14), the loop's set-up (3), the loop,
+  // Poll (3), take (4), the orders (5), the loop's set-up (3), the loop,
   // return (1), op_busy cleared and back to the poll (3).
-  EXPECT_EQ(ten, 3u + 4 + 14 + 3 + 3 * 10 + 1 + 3);
+  EXPECT_EQ(ten, 3u + 4 + 5 + 3 + 3 * 10 + 1 + 3);
   const uint64_t total = handheld::second_arm_instructions();
   ASSERT_TRUE(picture());
   EXPECT_EQ(handheld::second_arm_instructions() - total, handheld::second_arm_picture_instructions());
@@ -126,60 +142,111 @@ TEST_F(SecondCoreTest, CountsInstructionsExactly) {
 
 struct exception_case {
   fault_kind kind;
+  const char* name;
   uint32_t mode;
-  uint32_t return_offset;  // from the faulting instruction to LR
+  uint32_t return_offset;  // from the reported address to LR
   uint32_t faulting_word;  // 0: not checked
 };
 
-// An exception sends the program through its vector to the reset code,
-// which keeps the handshake words: it then takes the next request anew.
+// An exception sends the program through its vector to the reset code; the
+// first is reported with where it happened, and the program then answers.
 TEST_F(SecondCoreTest, ExceptionsRestartTheProgramAtItsResetCode) {
   const exception_case cases[] = {
-      {undefined, 0x1B, 4, 0xE7F000F0},
-      {software_interrupt, 0x13, 4, 0xEF000000},
+      {undefined, "undefined instruction", 0x1B, 4, 0xE7F000F0},
+      {software_interrupt, "software interrupt", 0x13, 4, 0xEF000000},
       // The library reports a data abort at the start of the block that
       // made it, not at the load.
-      {data_abort, 0x17, 8, 0},
-      {prefetch_abort, 0x17, 4, 0x5000000},
+      {data_abort, "data abort", 0x17, 8, 0},
+      {prefetch_abort, "prefetch abort", 0x17, 4, 0},
   };
   for (const exception_case& c : cases) {
-    SCOPED_TRACE(c.kind);
-    start({.synchronous = true, .arm_instruction_budget = 100000});
+    SCOPED_TRACE(c.name);
+    start({.synchronous = true});
     set_order(fault, c.kind);
     set_order(pixel_count, 1);
     set_order(pixel_value, 0x7777);
-    // Restarted in the middle of the picture: op_busy stays 1.
-    EXPECT_FALSE(picture());
-    EXPECT_NE(stderr_text.find("has not answered"), std::string::npos) << stderr_text;
+    EXPECT_TRUE(picture());
     EXPECT_EQ(handheld::second_arm_restarts(), 1u);
     EXPECT_EQ(code_word(resets_word), 2u);
-    EXPECT_EQ(tom->op_busy, 1u);
-    EXPECT_EQ(tom->op_request, 1u);
+    EXPECT_EQ(handheld::framebuffer()[0], 0x7777);
     const uint32_t cpsr = code_word(cpsr_word);
     EXPECT_EQ(cpsr & 0x1F, c.mode);
     EXPECT_NE(cpsr & 0x80, 0u);
-    const uint32_t lr = code_word(lr_word);
-    if (c.kind == prefetch_abort) {
-      EXPECT_EQ(lr - c.return_offset, c.faulting_word);
-    } else if (c.faulting_word != 0) {
-      EXPECT_EQ(code_word(lr - c.return_offset), c.faulting_word);
+    const uint32_t at = code_word(lr_word) - c.return_offset;
+    if (c.faulting_word != 0) {
+      EXPECT_EQ(code_word(at), c.faulting_word);
     }
-    EXPECT_EQ(handheld::framebuffer()[0], 0);
-    // The next request is drawn.
-    tom->op_busy = 0;
-    EXPECT_TRUE(picture());
-    EXPECT_EQ(handheld::framebuffer()[0], 0x7777);
+    if (c.kind == prefetch_abort) {
+      EXPECT_EQ(at, 0x5000000u);
+    }
+    char expected[80];
+    std::snprintf(expected, sizeof expected, "second core: %s at 0x%X\n", c.name, at);
+    EXPECT_EQ(stderr_text, expected);
     handheld::stop();
   }
 }
 
-TEST_F(SecondCoreTest, AProgramThatNeverAnswersEndsThePassAtItsBudget) {
-  start({.synchronous = true, .arm_instruction_budget = 50000});
-  set_order(fault, never_answer);
-  EXPECT_FALSE(picture());
-  EXPECT_EQ(handheld::second_arm_picture_instructions(), 50000u);
-  EXPECT_EQ(tom->op_busy, 1u);
-  EXPECT_EQ(handheld::frames(), 1u);
+// Programs that never answer: one spinning in the middle of a picture, one
+// restarted in the middle of a picture (op_busy stays 1, so the main core
+// would wait for good) and one that faults on every boot. Each ends the run
+// with status 255 and says so, in both modes.
+TEST_F(SecondCoreTest, AProgramThatNeverAnswersEndsTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    fault_kind kind;
+    const char* message;
+  } cases[] = {
+      {never_answer, "^second core: no answer to the render request after 50000 instructions, at 0x[0-9A-F]+\n$"},
+      {undefined_in_picture,
+       "^second core: undefined instruction at 0x[0-9A-F]+\n"
+       "second core: no answer to the render request after [0-9]+ instructions, at 0x[0-9A-F]+\n$"},
+      {undefined_every_boot,
+       "^second core: undefined instruction at 0x[0-9A-F]+\n"
+       "(second core: undefined instruction at 0x[0-9A-F]+; restarted [0-9]+ times\n)?"
+       "second core: no answer to the render request after [0-9]+ instructions, at 0x[0-9A-F]+\n$"},
+  };
+  for (const auto& c : cases) {
+    for (const bool synchronous : {true, false}) {
+      SCOPED_TRACE(std::to_string(c.kind) + (synchronous ? " synchronous" : " threaded"));
+      if (!synchronous && c.kind == undefined_every_boot) continue;  // never takes the request: nothing waits
+      EXPECT_EXIT(
+          {
+            start({.synchronous = synchronous, .arm_instruction_budget = 50000});
+            set_order(fault, c.kind);
+            set_order(pixel_count, 1);
+            for (int i = 0; i < 2; ++i) {
+              request_second_arm_render();
+              eventually([] { return load_atomic(tom->op_request) != 0; });
+              wait_second_arm_idle();
+            }
+            std::exit(0);
+          },
+          ::testing::ExitedWithCode(255), synchronous || c.kind != never_answer ? c.message : "no answer");
+    }
+  }
+}
+
+// Threaded, a program that faults at once on every boot is reported once
+// and then by its count, and its core naps between restarts.
+TEST_F(SecondCoreTest, ThreadedCoreReportsRepeatedRestarts) {
+  map_shared_memory({});
+  set_order(fault, undefined_every_boot);
+  testing::internal::CaptureStderr();
+  load_and_release();
+  std::this_thread::sleep_for(1500ms);
+  const uint32_t restarts = handheld::second_arm_restarts();
+  handheld::stop();
+  const std::string text = testing::internal::GetCapturedStderr();
+  const std::size_t first_end = text.find('\n');
+  ASSERT_NE(first_end, std::string::npos);
+  const std::string first = text.substr(0, first_end);
+  EXPECT_EQ(first.rfind("second core: undefined instruction at 0x", 0), 0u) << text;
+  EXPECT_EQ(first.find(';'), std::string::npos) << text;
+  EXPECT_NE(text.find(first + "; restarted "), std::string::npos) << text;
+  // At most one count a second, and no host core burnt on restarts.
+  EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 3) << text;
+  EXPECT_GT(restarts, 100u);
+  EXPECT_LT(restarts, 1500u * 1000 / 50);
 }
 
 TEST_F(SecondCoreTest, ThreadedCoreServesBetweenStartAndStop) {
