@@ -251,6 +251,51 @@ TEST_F(ArmRenderer, ListsThatStopEarlyMatch) {
   }
 }
 
+// A cycle in the list ends the picture at the first line it is met, after
+// at most the line's work bound, with the main core's message; costly
+// objects reach the bound sooner, so no cycle costs the second core much
+// more than a picture.
+TEST_F(ArmRenderer, ListCyclesEndWithinTheWorkBound) {
+  const struct {
+    const char* name;
+    object o;
+  } cases[] = {
+      {"branch to itself", object{.type = 3, .ypos = 0x7FF, .link = list}},
+      {"wide 8-bit bitmap", object{.type = 0, .ypos = 0, .height = 1023, .link = list, .data = data_base,
+                                   .xpos = 0, .depth = 3, .dwidth = 1000, .iwidth = 1000}},
+      {"scaled bitmap", object{.type = 1, .ypos = 0, .height = 1000, .link = list, .data = data_base,
+                               .xpos = 0, .dwidth = 0, .iwidth = 100, .hscale = 1, .vscale = 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    env e;
+    e.set_olp(list);
+    put(e, list, c.o);
+    expect_same_picture(e);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(e.messages, std::vector<std::string>{op::text::list_loop});
+  }
+}
+
+// A long legal list: 45,000 GPU objects before STOP on every line take the
+// program more than 2^28 instructions, and it answers all the same.
+TEST_F(ArmRenderer, LongListIsDrawnToItsEnd) {
+  env e;
+  e.set_olp(list);
+  constexpr uint32_t objects = 45000;
+  for (uint32_t i = 0; i < objects; ++i) e.put_phrase(list + 8 * i, 2);
+  object o{.type = 0, .ypos = 0, .height = 1023, .link = list + 8 * objects + 16, .data = data_base};
+  o.dwidth = 10;
+  o.iwidth = 10;
+  put(e, list + 8 * objects, o);
+  put_stop(e, list + 8 * objects + 16);
+  for (uint32_t a = data_base; a < data_base + 0x10000; a += 2) e.set_word(a, static_cast<uint16_t>(a | 1));
+  expect_same_picture(e);
+  EXPECT_TRUE(e.messages.empty());
+  EXPECT_GT(handheld::second_arm_picture_instructions(), uint64_t{1} << 28);
+  EXPECT_GT(drawn_pixels(e), 1000u);
+}
+
 // A BITMAP with DWIDTH bit 9: the ARM program's exit hook returns at once
 // and the object is drawn, as in the second core's build.
 TEST_F(ArmRenderer, ExitHookObjectIsDrawn) {
