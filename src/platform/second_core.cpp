@@ -73,8 +73,12 @@ struct core_state {
   bool stop_when_answered = false;
   bool nap_when_resting = false;
   uint32_t resting_blocks = 0;
-  // Since the program last finished a picture it has taken an exception.
+  // Since the program last finished a picture it has taken an exception,
+  // and one while op_busy was set: the picture it was drawing is lost, and
+  // the handshake (op_request 0 only once op_busy is 0) never lets it
+  // take another.
   bool faulted = false;
+  bool lost_picture = false;
   uint64_t last_block = 0;
   uint32_t repeats = 0;
   // Exceptions not yet reported, the last one and its address.
@@ -163,6 +167,7 @@ void on_block(uc_engine* uc, uint64_t address, uint32_t size, void*) {
       if (!core.stop_when_answered) wait_for_answer();
     } else {
       core.faulted = false;
+      core.lost_picture = false;
       if (!core.stop_when_answered) core.answer_deadline = 0;
       if (core.hooks.picture_finished != nullptr) core.hooks.picture_finished();
     }
@@ -173,7 +178,7 @@ void on_block(uc_engine* uc, uint64_t address, uint32_t size, void*) {
   core.last_block = address;
   const bool spinning = core.repeats >= spinning_repeats;
   if (core.answer_deadline != 0 &&
-      (core.weighed >= core.answer_deadline ||
+      (core.weighed >= core.answer_deadline || core.lost_picture ||
        (spinning && size == 4 && address < core.span - 4 && load_shared(static_cast<uint32_t>(address)) == branch_to_itself))) {
     return stop_run(uc, why_stopped::stuck);
   }
@@ -234,6 +239,7 @@ void take_exception(const exception_entry& entry) {
   core.last_exception = entry.name;
   core.last_exception_at = pc - entry.before_pc;
   core.faulted = true;
+  if (read_handshake().busy != 0) core.lost_picture = true;
   core.weighed += instructions_per_restart;
   if (core.restarts.fetch_add(1, std::memory_order_relaxed) == 0) {
     std::fprintf(stderr, "second core: %s at 0x%X\n", entry.name, core.last_exception_at);
@@ -283,6 +289,7 @@ bool power_on(uint8_t* bank, uint32_t span, uint32_t record_word, uint64_t answe
   core.answer_deadline = 0;
   core.answer_bound = answer_bound;
   core.faulted = false;
+  core.lost_picture = false;
   core.repeats = 0;
   core.busy_seen = read_handshake().busy;
   uc_hook block = 0;

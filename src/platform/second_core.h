@@ -20,10 +20,11 @@ struct core_hooks {
 // addresses 0 to `span` - 1 (the memory the main core maps). The program
 // keeps the Tom record's address in its word at `record_word`; the core
 // follows the handshake there. A program that has not answered a render
-// request after `answer_bound` instructions never will: the process then
-// ends with a message and status 255. (Naps and restarts count too, see
-// second_core.cpp.) False (with a message on standard error) when the
-// emulator library refuses.
+// request after `answer_bound` instructions (naps and restarts count too,
+// see second_core.cpp) never will, nor one that spins in a `b .` or is
+// restarted while it draws: the process then ends with a message and
+// status 255. False (with a message on standard error) when the emulator
+// library refuses.
 bool power_on(uint8_t* bank, uint32_t span, uint32_t record_word, uint64_t answer_bound, const core_hooks& hooks);
 // Holds the core in reset: the engine and what it translated are dropped.
 void power_off();

@@ -226,6 +226,74 @@ TEST_F(SecondCoreTest, AProgramThatNeverAnswersEndsTheRun) {
   }
 }
 
+// Where the built-in program's main loop calls its picture routine.
+uint32_t picture_routine() {
+  for (uint32_t at = second_arm_symbols::second_arm_main_loop; at < second_arm_symbols::second_arm_main_loop + 0x80;
+       at += 4) {
+    const uint32_t word = code_word(at);
+    if ((word & 0xFF000000) == 0xEB000000) {  // BL
+      return at + 8 + static_cast<uint32_t>(static_cast<int32_t>(word << 8) >> 6);
+    }
+  }
+  return 0;
+}
+
+// The built-in program with the first words of its picture routine
+// overwritten, as in the handheld's memory gone bad: the run ends with a
+// message and status 255 at the first picture, in both modes, with the
+// bound left as it is.
+TEST_F(SecondCoreTest, CorruptedBuiltInProgramEndsTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* name;
+    std::vector<uint32_t> words;
+    const char* exception;
+  } cases[] = {
+      {"b .", {0xEAFFFFFE}, nullptr},
+      {"undefined instruction", {0xE7F000F0}, "undefined instruction"},
+      {"load outside memory", {0xE3A00405, 0xE5900000}, "data abort"},  // mov r0, #0x5000000; ldr r0, [r0]
+  };
+  for (const auto& c : cases) {
+    for (const bool synchronous : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (synchronous ? " synchronous" : " threaded"));
+      map_shared_memory({.synchronous = synchronous});
+      testing::internal::CaptureStdout();
+      start_second_arm();
+      testing::internal::GetCapturedStdout();
+      turn_off_second_arm();
+      const uint32_t at = picture_routine();
+      ASSERT_NE(at, 0u);
+      for (std::size_t i = 0; i < c.words.size(); ++i) {
+        std::memcpy(second_arm_code_space + at + 4 * i, &c.words[i], 4);
+      }
+      char expected[200];
+      if (c.exception != nullptr) {
+        std::snprintf(expected, sizeof expected,
+                      "^second core: %s at 0x%X\nsecond core: no answer to the render request after [0-9]+ "
+                      "instructions, at 0x[0-9A-F]+\n$",
+                      c.exception, at);
+      } else {
+        std::snprintf(expected, sizeof expected,
+                      "^second core: no answer to the render request after [0-9]+ instructions, at 0x%X\n$", at);
+      }
+      EXPECT_EXIT(
+          {
+            arm940_clock_on();
+            arm940_run(2);
+            for (int i = 0; i < 2; ++i) {
+              wait_second_arm_idle();
+              request_second_arm_render();
+              eventually([] { return load_atomic(tom->op_request) != 0; });
+            }
+            wait_second_arm_idle();
+            std::exit(0);
+          },
+          ::testing::ExitedWithCode(255), expected);
+      handheld::stop();
+    }
+  }
+}
+
 // Threaded, a program that faults at once on every boot is reported once
 // and then by its count, and its core naps between restarts.
 TEST_F(SecondCoreTest, ThreadedCoreReportsRepeatedRestarts) {
@@ -277,7 +345,9 @@ struct cp15_case {
 
 // The built-in program's reset code, read back from the emulated core after
 // its first picture. The library's ARM946 has one region register for both
-// sides, and keeps the protection unit's enable bit (control bit 0) at 0.
+// sides, and keeps the protection unit's enable bit (control bit 0) at 0:
+// that bit cannot be read back, so the word the reset code writes to the
+// control register is read from the program itself.
 TEST_F(SecondCoreTest, BuiltInResetCodeSetsUpTheProtectionUnitAndCaches) {
   map_shared_memory({.synchronous = true, .core = handheld::second_core::arm});
   testing::internal::CaptureStdout();
@@ -294,11 +364,24 @@ TEST_F(SecondCoreTest, BuiltInResetCodeSetsUpTheProtectionUnitAndCaches) {
       {"data write-buffered in region 1", 3, 0, 0, 2},
       {"data access: full in regions 0 and 1", 5, 0, 0, 0xF},
       {"instruction access: full in regions 0 and 1", 5, 0, 1, 0xF},
-      {"control: caches on, asynchronous clocks", 1, 0, 0, 0xC0001004},
+      {"control: caches on, asynchronous clocks (bit 0 not kept by the library)", 1, 0, 0, 0xC0001004},
   };
   for (const cp15_case& c : cases) {
     EXPECT_EQ(handheld::second_arm_cp15(c.crn, c.crm, c.opc2), c.value) << c.what;
   }
+
+  // The reset code loads the control word from its literal pool just before
+  // it writes it: LDR r0, [pc, #n]; MCR p15, 0, r0, c1, c0, 0.
+  constexpr uint32_t write_control = 0xEE010F10;
+  constexpr uint32_t load_r0_from_pc = 0xE59F0000;
+  uint32_t control_word = 0;
+  for (uint32_t at = second_arm_symbols::second_arm_reset + 4; at < second_arm_symbols::second_arm_main_loop; at += 4) {
+    const uint32_t load = code_word(at - 4);
+    if (code_word(at) == write_control && (load & 0xFFFFF000) == load_r0_from_pc) {
+      control_word = code_word(at - 4 + 8 + (load & 0xFFF));
+    }
+  }
+  EXPECT_EQ(control_word, 0xC0001005u) << "protection unit, both caches, asynchronous clocks";
 }
 
 }  // namespace

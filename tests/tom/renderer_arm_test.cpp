@@ -1,7 +1,8 @@
-// The second core's ARM program against the renderer built for the main
-// core: generated scenes that draw, and lists that stop early, give the same
-// pixels and the same written-back objects. The program runs on the
-// simulated handheld's emulated ARM core, synchronously.
+// The second core's ARM program against the renderer template on the host
+// and the main core's own build: generated scenes that draw, and lists that
+// stop early, give the same pixels and the same written-back objects. The
+// program runs on the simulated handheld's emulated ARM core,
+// synchronously.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "op_test_env.h"
 #include "platform/handheld.h"
 #include "platform/platform.h"
+#include "tom/renderer/main_core_renderer.h"
 #include "tom/renderer/messages.h"
 #include "tom/tom.h"
 
@@ -101,9 +103,12 @@ class ArmRenderer : public ::testing::Test {
   }
   void TearDown() override { handheld::stop(); }
 
-  // Draws the scene with both builds from the same record and RAM, and
-  // compares the output lines and all of RAM afterwards.
+  // Draws the scene with the ARM program, with the renderer template on the
+  // host and with the main core's own build, from the same record and RAM,
+  // and compares the output lines (the main core's build outputs 219) and
+  // all of RAM afterwards.
   void expect_same_picture(env& e) {
+    const std::vector<uint8_t> ram_before = e.memory;
     std::memcpy(reinterpret_cast<uint8_t*>(tom) + 8, reinterpret_cast<const uint8_t*>(&e.rec) + 8,
                 sizeof(tom_struct) - 8);
     std::memcpy(jaguar_ram, e.memory.data(), ram_size);
@@ -118,6 +123,32 @@ class ArmRenderer : public ::testing::Test {
           << "output line " << l;
     }
     for (uint32_t a = 0; a < ram_size; a += 2) ASSERT_EQ(load_host_word(jaguar_ram, a), e.word(a)) << "RAM at " << a;
+    if (e.exits == 0) expect_main_core_build_agrees(e, ram_before, arm);
+  }
+
+  // The main core's render_object_list on a copy of the scene: the same
+  // first 219 lines, RAM and messages (printed there).
+  static void expect_main_core_build_agrees(const env& e, std::vector<uint8_t> ram, const std::vector<uint16_t>& arm) {
+    tom_struct record = e.rec;
+    std::vector<uint16_t> out(out_lines * out_width, sentinel);
+    tom_struct* const shared_record = tom;
+    uint8_t* const shared_ram = jaguar_ram;
+    tom = &record;
+    jaguar_ram = ram.data();
+    set_op_output_pointer(out.data());
+    ::testing::internal::CaptureStdout();
+    render_object_list();
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    set_op_output_pointer(nullptr);
+    tom = shared_record;
+    jaguar_ram = shared_ram;
+    constexpr std::size_t main_core_lines = 219;
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + main_core_lines * out_width, arm.begin()));
+    EXPECT_TRUE(std::all_of(out.begin() + main_core_lines * out_width, out.end(), [](uint16_t p) { return p == sentinel; }));
+    EXPECT_TRUE(ram == e.memory);
+    std::string expected_messages;
+    for (const std::string& m : e.messages) expected_messages += m;
+    EXPECT_EQ(printed, expected_messages);
   }
 };
 
