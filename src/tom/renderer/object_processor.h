@@ -135,11 +135,12 @@ class renderer {
 
   static constexpr bool has_copy_words = requires(uint16_t* d, const uint16_t* s) { Env::copy_words(d, s, 1); };
 
-  static uint16_t cry_pixel(uint16_t v) {
+  // RGB565 in the low half.
+  static uint32_t cry_pixel(uint16_t v) {
     if constexpr (requires { requires Env::cry_full_table; }) {
       return cry_rgb565[v];
     } else {
-      return cry_to_rgb565(v);
+      return cry_to_rgb565_word(v);
     }
   }
 
@@ -154,11 +155,12 @@ class renderer {
     __builtin_memcpy(&pair, __builtin_assume_aligned(p, 4), sizeof pair);
     return pair;
   }
-  static uint32_t pair(uint16_t first, uint16_t second) {
+  // Two 16-bit values (each below 0x10000) as they lie in memory.
+  static uint32_t pair(uint32_t first, uint32_t second) {
     if constexpr (std::endian::native == std::endian::little) {
-      return first | uint32_t{second} << 16;
+      return first | second << 16;
     } else {
-      const std::array<uint16_t, 2> words = {first, second};
+      const std::array<uint16_t, 2> words = {static_cast<uint16_t>(first), static_cast<uint16_t>(second)};
       uint32_t both;
       __builtin_memcpy(&both, words.data(), sizeof both);
       return both;
@@ -463,6 +465,15 @@ class renderer {
     }
   }
 
+  // One line of CrY entries as RGB565 pixels.
+  static void cry_line(uint16_t* out, const uint16_t* in) {
+    if (aligned4(out)) {
+      for (std::size_t i = 0; i < output_width; i += 2) store_pair(out + i, pair(cry_pixel(in[i]), cry_pixel(in[i + 1])));
+    } else {
+      for (std::size_t i = 0; i < output_width; ++i) Env::store(out + i, static_cast<uint16_t>(cry_pixel(in[i])));
+    }
+  }
+
   void output_line() {
     if (out_line_ < 0 || out_line_ > Env::last_output_line || out_ == nullptr) return;
     const uint32_t format = load(rec_->VMODE) & 6;
@@ -476,11 +487,7 @@ class renderer {
         for (std::size_t i = 0; i < output_width; ++i) Env::store(out_ + i, in[i]);
       }
     } else if (format == 0) {
-      if (aligned4(out_)) {
-        for (std::size_t i = 0; i < output_width; i += 2) store_pair(out_ + i, pair(cry_pixel(in[i]), cry_pixel(in[i + 1])));
-      } else {
-        for (std::size_t i = 0; i < output_width; ++i) Env::store(out_ + i, cry_pixel(in[i]));
-      }
+      cry_line(out_, in);
     } else {
       return;
     }
