@@ -311,6 +311,9 @@ TEST_F(ArmRenderer, ListCyclesEndWithinTheWorkBound) {
 // A long legal list: 45,000 GPU objects before STOP on every line take the
 // program more than 2^28 instructions, and it answers all the same.
 TEST_F(ArmRenderer, LongListIsDrawnToItsEnd) {
+#ifdef VLX_TESTS_EMULATED
+  GTEST_SKIP() << "some 300 million ARM instructions: too slow under an emulator";
+#endif
   env e;
   e.set_olp(list);
   constexpr uint32_t objects = 45000;
