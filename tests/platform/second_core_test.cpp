@@ -2,7 +2,9 @@
 // (arm_handshake.s): start and stop from the board's registers, the
 // handshake in ARM code, exact instruction counts, exceptions and a
 // program that never answers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -61,10 +63,33 @@ class SecondCoreTest : public ::testing::Test {
     forget_platform_state();
     ::map_shared_memory();
   }
+  // The same in a death test's child, whose standard error the test reads:
+  // standard output goes nowhere, the Tom record's mapping line stays.
+  void map_shared_memory_in_child(handheld::settings s) {
+    handheld::start(s);
+    forget_platform_state();
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int nowhere = open("/dev/null", O_WRONLY);
+    dup2(nowhere, 1);
+    open_dev_mem();
+    map_host_memory();
+    open_framebuffers();
+    initialise_tom_common_memory();
+    initialise_vlx_common_memory();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    close(nowhere);
+  }
 
   // Starts the second core on the test program in place of the built-in one.
   void start(handheld::settings s) {
     map_shared_memory(s);
+    load_and_release();
+  }
+  void start_in_child(handheld::settings s) {
+    map_shared_memory_in_child(s);
     load_and_release();
   }
   void load_and_release() {
@@ -191,17 +216,16 @@ TEST_F(SecondCoreTest, ExceptionsRestartTheProgramAtItsResetCode) {
 // would wait for good) and one that faults on every boot. Each ends the run
 // with status 255 and says so, in both modes.
 TEST_F(SecondCoreTest, AProgramThatNeverAnswersEndsTheRun) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const struct {
     fault_kind kind;
     const char* message;
   } cases[] = {
-      {never_answer, "^second core: no answer to the render request after 50000 instructions, at 0x[0-9A-F]+\n$"},
+      {never_answer, "\nsecond core: no answer to the render request after 50000 instructions, at 0x[0-9A-F]+\n$"},
       {undefined_in_picture,
-       "^second core: undefined instruction at 0x[0-9A-F]+\n"
+       "\nsecond core: undefined instruction at 0x[0-9A-F]+\n"
        "second core: no answer to the render request after [0-9]+ instructions, at 0x[0-9A-F]+\n$"},
       {undefined_every_boot,
-       "^second core: undefined instruction at 0x[0-9A-F]+\n"
+       "\nsecond core: undefined instruction at 0x[0-9A-F]+\n"
        "(second core: undefined instruction at 0x[0-9A-F]+; restarted [0-9]+ times\n)?"
        "second core: no answer to the render request after [0-9]+ instructions, at 0x[0-9A-F]+\n$"},
   };
@@ -211,7 +235,7 @@ TEST_F(SecondCoreTest, AProgramThatNeverAnswersEndsTheRun) {
       if (!synchronous && c.kind == undefined_every_boot) continue;  // never takes the request: nothing waits
       EXPECT_EXIT(
           {
-            start({.synchronous = synchronous, .arm_instruction_budget = 50000});
+            start_in_child({.synchronous = synchronous, .arm_instruction_budget = 50000});
             set_order(fault, c.kind);
             set_order(pixel_count, 1);
             for (int i = 0; i < 2; ++i) {
@@ -226,24 +250,27 @@ TEST_F(SecondCoreTest, AProgramThatNeverAnswersEndsTheRun) {
   }
 }
 
-// Where the built-in program's main loop calls its picture routine.
-uint32_t picture_routine() {
+// Where the built-in program's main loop calls its picture routine (a BL),
+// in the code space or in the image.
+uint32_t picture_routine_in(const uint8_t* program) {
   for (uint32_t at = second_arm_symbols::second_arm_main_loop; at < second_arm_symbols::second_arm_main_loop + 0x80;
        at += 4) {
-    const uint32_t word = code_word(at);
-    if ((word & 0xFF000000) == 0xEB000000) {  // BL
+    uint32_t word;
+    std::memcpy(&word, program + at, sizeof word);
+    if ((word & 0xFF000000) == 0xEB000000) {
       return at + 8 + static_cast<uint32_t>(static_cast<int32_t>(word << 8) >> 6);
     }
   }
   return 0;
 }
+uint32_t picture_routine() { return picture_routine_in(second_arm_code_space); }
+uint32_t picture_routine_of_image() { return picture_routine_in(second_arm_code_array.bytes); }
 
 // The built-in program with the first words of its picture routine
 // overwritten, as in the handheld's memory gone bad: the run ends with a
 // message and status 255 at the first picture, in both modes, with the
 // bound left as it is.
 TEST_F(SecondCoreTest, CorruptedBuiltInProgramEndsTheRun) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const struct {
     const char* name;
     std::vector<uint32_t> words;
@@ -256,40 +283,38 @@ TEST_F(SecondCoreTest, CorruptedBuiltInProgramEndsTheRun) {
   for (const auto& c : cases) {
     for (const bool synchronous : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (synchronous ? " synchronous" : " threaded"));
-      map_shared_memory({.synchronous = synchronous});
-      testing::internal::CaptureStdout();
-      start_second_arm();
-      testing::internal::GetCapturedStdout();
-      turn_off_second_arm();
-      const uint32_t at = picture_routine();
+      // The whole run in the child, whose threads it starts itself.
+      const auto run = [&] {
+        map_shared_memory_in_child({.synchronous = synchronous});
+        arm940_hold_reset(2);
+        std::memcpy(second_arm_code_space, second_arm_code_array.bytes, second_arm_code_length);
+        const uint32_t at = picture_routine();
+        for (std::size_t i = 0; i < c.words.size(); ++i) {
+          std::memcpy(second_arm_code_space + at + 4 * i, &c.words[i], 4);
+        }
+        arm940_clock_on();
+        arm940_run(2);
+        for (int i = 0; i < 2; ++i) {
+          wait_second_arm_idle();
+          request_second_arm_render();
+          eventually([] { return load_atomic(tom->op_request) != 0; });
+        }
+        wait_second_arm_idle();
+        std::exit(0);
+      };
+      const uint32_t at = picture_routine_of_image();
       ASSERT_NE(at, 0u);
-      for (std::size_t i = 0; i < c.words.size(); ++i) {
-        std::memcpy(second_arm_code_space + at + 4 * i, &c.words[i], 4);
-      }
       char expected[200];
       if (c.exception != nullptr) {
         std::snprintf(expected, sizeof expected,
-                      "^second core: %s at 0x%X\nsecond core: no answer to the render request after [0-9]+ "
+                      "\nsecond core: %s at 0x%X\nsecond core: no answer to the render request after [0-9]+ "
                       "instructions, at 0x[0-9A-F]+\n$",
                       c.exception, at);
       } else {
         std::snprintf(expected, sizeof expected,
-                      "^second core: no answer to the render request after [0-9]+ instructions, at 0x%X\n$", at);
+                      "\nsecond core: no answer to the render request after [0-9]+ instructions, at 0x%X\n$", at);
       }
-      EXPECT_EXIT(
-          {
-            arm940_clock_on();
-            arm940_run(2);
-            for (int i = 0; i < 2; ++i) {
-              wait_second_arm_idle();
-              request_second_arm_render();
-              eventually([] { return load_atomic(tom->op_request) != 0; });
-            }
-            wait_second_arm_idle();
-            std::exit(0);
-          },
-          ::testing::ExitedWithCode(255), expected);
-      handheld::stop();
+      EXPECT_EXIT(run(), ::testing::ExitedWithCode(255), expected);
     }
   }
 }
