@@ -311,8 +311,8 @@ TEST_F(ArmRenderer, ListCyclesEndWithinTheWorkBound) {
 // A long legal list: 45,000 GPU objects before STOP on every line take the
 // program more than 2^28 instructions, and it answers all the same.
 TEST_F(ArmRenderer, LongListIsDrawnToItsEnd) {
-#ifdef VLX_TESTS_EMULATED
-  GTEST_SKIP() << "some 300 million ARM instructions: too slow under an emulator";
+#ifdef VLX_SLOW_ARM_CORE
+  GTEST_SKIP() << "some 300 million ARM instructions: left to the optimised native build";
 #endif
   env e;
   e.set_olp(list);
