@@ -1,7 +1,8 @@
 // One picture of the object-processor renderer: a full-screen 16-bit
 // background bitmap, sixteen 8-bit sprites and a scaled object, 239 lines.
 // On the main core (host time), and as the second core's ARM program on the
-// simulated handheld (ARM instructions per picture, exact).
+// simulated handheld (ARM instructions per picture, exact), with RGB16 and
+// with CrY line buffers.
 // Fixed work: --work main_core <pictures>.
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,7 @@ struct bench_env : Access {
   static void message(const char*) {}
   static void exit_hook() {}
   static constexpr int32_t last_output_line = 238;
+  static constexpr bool cry_full_table = true;  // as the PC's builds convert
 
   void phrase(uint32_t a, uint64_t p) {
     for (uint32_t i = 0; i < 4; ++i) store_host_word(memory.data(), a + 2 * i, static_cast<uint16_t>(p >> (48 - 16 * i)));
@@ -89,10 +91,13 @@ bool bring_up_handheld() {
   return quietly([] { return handheld::start_up({.synchronous = true}); });
 }
 
-uint64_t arm_instructions_per_picture = 0;
+// ARM instructions per picture: RGB16, CrY.
+uint64_t arm_instructions_per_picture[2] = {};
 
 void arm_core_picture(benchmark::State& state) {
+  const bool cry = state.range(0) != 0;
   bench_env<op::plain_access> env;
+  if (cry) env.rec.VMODE = 0x81;
   if (!bring_up_handheld()) {
     state.SkipWithError("the simulated handheld did not come up");
     return;
@@ -109,8 +114,8 @@ void arm_core_picture(benchmark::State& state) {
       break;
     }
   }
-  arm_instructions_per_picture = handheld::second_arm_picture_instructions();
-  state.counters["arm_instructions"] = static_cast<double>(arm_instructions_per_picture);
+  arm_instructions_per_picture[cry] = handheld::second_arm_picture_instructions();
+  state.counters["arm_instructions"] = static_cast<double>(arm_instructions_per_picture[cry]);
   // The same picture as the main core's build draws.
   op::draw_picture(env);
   if (std::memcmp(env.out.data(), handheld::framebuffer(), env.out.size() * 2) != 0) {
@@ -121,7 +126,8 @@ void arm_core_picture(benchmark::State& state) {
 
 BENCHMARK(picture<op::plain_access>)->Name("renderer_picture/main_core")->Unit(benchmark::kMicrosecond);
 BENCHMARK(picture<op::shared_access>)->Name("renderer_picture/second_core")->Unit(benchmark::kMicrosecond);
-BENCHMARK(arm_core_picture)->Name("renderer_picture/arm_core")->Unit(benchmark::kMillisecond);
+BENCHMARK(arm_core_picture)->Name("renderer_picture/arm_core")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(arm_core_picture)->Name("renderer_picture/arm_core_cry")->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Draws `pictures` pictures; returns the output pixels drawn.
 template <class Access>
@@ -138,9 +144,11 @@ uint64_t work_pictures(uint64_t pictures) {
 
 int main(int argc, char** argv) {
   const int status = bench_main(argc, argv, {{"main_core", "output pixels", work_pictures<op::plain_access>}});
-  if (arm_instructions_per_picture != 0) {
-    std::printf("renderer_picture/arm_core: %llu ARM instructions per picture\n",
-                static_cast<unsigned long long>(arm_instructions_per_picture));
+  const char* names[2] = {"renderer_picture/arm_core", "renderer_picture/arm_core_cry"};
+  for (int cry = 0; cry < 2; ++cry) {
+    if (arm_instructions_per_picture[cry] == 0) continue;
+    std::printf("%s: %llu ARM instructions per picture\n", names[cry],
+                static_cast<unsigned long long>(arm_instructions_per_picture[cry]));
   }
   return status;
 }

@@ -49,7 +49,7 @@ using gpu_ram_alias_region = memory_region<gpu_ram_pointer, 0xF0B000, gpu_local_
 using dsp_ram_region = memory_region<dsp_ram_pointer, 0xF1B000, dsp_local_ram_size>;
 
 constexpr uint32_t ram_map_size = ram_size;
-constexpr off_t ram_physical_address = 0x2200000;
+static_assert(ram_map_size == shared_memory::ram_size);
 
 void point_ram_ranges_at(uint8_t* ram) {
   for (read16_range& r : read16_ranges) {
@@ -187,15 +187,11 @@ int initialise_fast_memory_map() {
 }
 
 int initialise_vlx_common_memory() {
-  void* ram = mmap(nullptr, ram_map_size, PROT_READ | PROT_WRITE, MAP_SHARED, dev_mem_fd, ram_physical_address);
-  std::printf("initialise_vlx_common_memory: mmap ram: got (%p)\n", ram);
-  std::fflush(stdout);
-  if (ram == MAP_FAILED) {
-    std::printf("mmap failed!\n");
-    std::fflush(stdout);
+  uint8_t* ram = nullptr;
+  if (map_physical(ram, ram_map_size, shared_memory::ram_physical, "initialise_vlx_common_memory: mmap ram: got (%p)\n") < 0) {
     return -1;
   }
-  jaguar_ram = static_cast<uint8_t*>(ram);
+  jaguar_ram = ram;
   std::memset(jaguar_ram, 0, ram_map_size);
   point_ram_ranges_at(jaguar_ram);
   return 0;

@@ -7,3 +7,5 @@
 int device_open(const char* path, int flags) { return open(path, flags); }
 
 int device_fixed_screen_info(int fd, fb_fix_screeninfo* info) { return ioctl(fd, FBIOGET_FSCREENINFO, info); }
+
+void device_render_requested() {}

@@ -1,6 +1,5 @@
 // The two framebuffers and the title picture.
 #include <fcntl.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,15 +35,7 @@ int open_framebuffer(const char* path, const char* open_failure, const char* rep
     return -1;
   }
   print_fix_screeninfo(info);
-  void* p = mmap(nullptr, info.smem_len, PROT_READ | PROT_WRITE, MAP_SHARED, dev_mem_fd, static_cast<off_t>(info.smem_start));
-  mapping = static_cast<uint16_t*>(p);
-  std::printf(report, p);
-  std::fflush(stdout);
-  if (p == MAP_FAILED) {
-    std::printf("mmap failed!\n");
-    std::fflush(stdout);
-    return -1;
-  }
+  if (map_physical(mapping, info.smem_len, static_cast<uint32_t>(info.smem_start), report) < 0) return -1;
   std::printf("\n");
   std::fflush(stdout);
   return 0;

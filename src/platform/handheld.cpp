@@ -32,11 +32,11 @@ namespace handheld {
 
 namespace {
 
-// The part of physical memory the second core and the framebuffers use.
-constexpr uint32_t low_base = 0x2000000;
-constexpr uint32_t low_size = 0x1200000;
-constexpr uint32_t bank_size = 0x1000000;
-constexpr uint32_t second_arm_bank = 2;
+// The part of physical memory the second core and the framebuffers use,
+// whole megabytes from the second core's address 0.
+constexpr uint32_t low_base = shared_memory::second_core_base;
+constexpr uint32_t low_size = (fb1_physical + framebuffer_bytes - low_base + 0xFFFFF) & ~0xFFFFFu;
+static_assert(low_base == shared_memory::code_space_physical);
 
 // Where the program's main loop keeps what it needs (its linked symbols).
 constexpr uint32_t output_address_word = second_arm_symbols::second_arm_output_address;
@@ -66,6 +66,10 @@ struct machine {
   std::vector<script_step> script;
 
   std::atomic<uint32_t> frames{0};
+  // The last picture the second core finished, for the window.
+  std::mutex finished_mutex;
+  std::array<uint16_t, framebuffer_pixels> finished{};
+  std::atomic<uint32_t> finished_count{0};
   std::atomic<bool> core_running{false};
   bool arm_answered = false;
   std::atomic<bool> window_shown{false};
@@ -123,7 +127,7 @@ uint32_t load_word(const uint8_t* p) {
 // The second core's address in bank 2 as a host pointer, or null when the
 // length does not fit the simulated memory.
 uint8_t* second_arm_address(uint32_t address, uint32_t length) {
-  const uint64_t physical = uint64_t{second_arm_bank} * bank_size + address;
+  const uint64_t physical = uint64_t{shared_memory::second_core_base} + address;
   if (physical < low_base || physical + length > uint64_t{low_base} + low_size) return nullptr;
   return m().low + (physical - low_base);
 }
@@ -141,6 +145,34 @@ bool runs_arm_program() { return m().config.core == second_core::arm && m().conf
 // The second core has taken a render request.
 void picture_taken() { apply_script(++m().frames); }
 
+// The second core has finished a picture: the window shows it from now on.
+// Called on the second core's thread before it draws anything more.
+void picture_finished() {
+  machine& h = m();
+  if (!h.config.window) return;
+  std::lock_guard lock(h.finished_mutex);
+  std::memcpy(h.finished.data(), framebuffer(), framebuffer_bytes);
+  h.finished_count.fetch_add(1, std::memory_order_release);
+}
+
+constexpr arm_core::core_hooks arm_core_hooks{picture_taken, picture_finished};
+
+// What the window shows: framebuffer 0 as the main core draws it (the title
+// picture) until the second core takes its first request, then the last
+// picture it finished, never one it is still drawing.
+void picture_to_show(std::array<uint16_t, framebuffer_pixels>& shown, uint32_t& shown_count) {
+  machine& h = m();
+  if (h.frames == 0) {
+    std::memcpy(shown.data(), framebuffer(), framebuffer_bytes);
+    return;
+  }
+  const uint32_t count = h.finished_count.load(std::memory_order_acquire);
+  if (count == shown_count) return;
+  std::lock_guard lock(h.finished_mutex);
+  shown = h.finished;
+  shown_count = count;
+}
+
 // One pass of the main loop: takes a pending request and renders it.
 // Returns false when there was nothing to take.
 bool second_arm_pass() {
@@ -155,13 +187,14 @@ bool second_arm_pass() {
   busy.store(1, std::memory_order_release);
   request.store(1, std::memory_order_release);
   picture_taken();
-  uint8_t* ram = second_arm_address(load_word(code + ram_address_word), 0x200000);
+  uint8_t* ram = second_arm_address(load_word(code + ram_address_word), shared_memory::ram_size);
   uint8_t* output = second_arm_address(load_word(code + output_pointer_word), framebuffer_bytes);
   if (ram != nullptr && output != nullptr) {
     const second_arm_view view{record, ram, reinterpret_cast<uint16_t*>(output)};
     (h.config.renderer != nullptr ? h.config.renderer : second_arm_render)(view);
   }
   busy.store(0, std::memory_order_release);
+  picture_finished();
   return true;
 }
 
@@ -182,14 +215,16 @@ void second_arm_thread() {
 
 void arm_core_thread() {
   machine& h = m();
-  if (arm_core::power_on(h.low, picture_taken)) arm_core::run(h.core_stop);
+  if (arm_core::power_on(h.low, low_size, record_address_word, h.config.arm_instruction_budget, arm_core_hooks)) {
+    arm_core::run(h.core_stop);
+  }
   arm_core::power_off();
 }
 
 bool second_arm_enabled() {
   const uint16_t clock = register16(sysclkenreg_address).load(std::memory_order_relaxed);
   const uint16_t control = register16(dualctrl940_address).load(std::memory_order_relaxed);
-  return (clock & 1) != 0 && (control & 0x80) == 0 && (control & 0x7F) == second_arm_bank;
+  return (clock & 1) != 0 && (control & 0x80) == 0 && (control & 0x7F) == shared_memory::second_core_bank;
 }
 
 void stop_second_arm_thread() {
@@ -213,6 +248,8 @@ void board_thread() {
   bool closed = false;
   uint32_t keys = 0;
   key_hold taps;
+  std::array<uint16_t, framebuffer_pixels> shown{};
+  uint32_t shown_count = 0;
   clock::time_point next_frame = power_on;
   while (!h.board_stop.load(std::memory_order_acquire)) {
     const clock::time_point now = clock::now();
@@ -230,7 +267,8 @@ void board_thread() {
     }
     if (window && now >= next_frame) {
       uint32_t pressed = 0;
-      update_window(framebuffer(), keys, pressed, closed);
+      picture_to_show(shown, shown_count);
+      update_window(shown.data(), keys, pressed, closed);
       h.keyboard_inputs = taps.update(keys, pressed, h.frames);
       if (closed) {
         h.window_inputs = input_start | input_l | input_r;
@@ -262,7 +300,9 @@ void synchronous_pass() {
   }
   if (!h.sync_core_started) {
     if (runs_arm_program()) {
-      if (!arm_core::power_on(h.low, picture_taken)) return;
+      if (!arm_core::power_on(h.low, low_size, record_address_word, h.config.arm_instruction_budget, arm_core_hooks)) {
+        return;
+      }
     } else {
       second_arm_reset();
     }
@@ -273,11 +313,7 @@ void synchronous_pass() {
     second_arm_pass();
     return;
   }
-  h.arm_answered = arm_core::run_until_answered(h.config.arm_instruction_budget);
-  if (!h.arm_answered) {
-    std::fprintf(stderr, "handheld: the second core has not answered the render request after %llu instructions\n",
-                 static_cast<unsigned long long>(arm_core::instructions_last_answer()));
-  }
+  h.arm_answered = arm_core::run_until_answered();
 }
 
 // Stops the board with its second core and window, also when the process
@@ -345,6 +381,7 @@ void start(const settings& s) {
   h.keyboard_inputs = 0;
   h.window_inputs = 0;
   h.frames = 0;
+  h.finished_count = 0;
   h.sync_core_started = false;
   h.core_running = false;
   h.arm_answered = false;
@@ -505,17 +542,6 @@ uint32_t key_hold::update(uint32_t held, uint32_t pressed, uint32_t pictures) {
 
 }  // namespace handheld
 
-// Tom's render request in the programs that link the simulated handheld:
-// the link wraps it (src/platform/CMakeLists.txt), so that in synchronous
-// mode the second core answers on the caller's thread. The handheld's own
-// build links neither this nor anything else of the simulation.
-extern "C" void __real__Z25request_second_arm_renderv();
-extern "C" void __wrap__Z25request_second_arm_renderv() {
-  __real__Z25request_second_arm_renderv();
-  const handheld::machine& h = handheld::m();
-  if (h.powered && h.config.synchronous) handheld::synchronous_pass();
-}
-
 // The device calls of the platform code, answered by the simulated devices.
 
 int device_open(const char* path, int flags) {
@@ -530,6 +556,12 @@ int device_open(const char* path, int flags) {
   }
   h.fb_fds[static_cast<std::size_t>(n)] = fcntl(h.memfd, F_DUPFD_CLOEXEC, 0);
   return h.fb_fds[static_cast<std::size_t>(n)];
+}
+
+// In synchronous mode the second core answers on the caller's thread.
+void device_render_requested() {
+  const handheld::machine& h = handheld::m();
+  if (h.powered && h.config.synchronous) handheld::synchronous_pass();
 }
 
 int device_fixed_screen_info(int fd, fb_fix_screeninfo* info) {

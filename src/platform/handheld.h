@@ -14,6 +14,7 @@
 
 #include "platform/platform.h"
 #include "tom/renderer/renderer.h"
+#include "tom/shared_memory.h"
 
 // ---- The simulation API ----
 
@@ -21,9 +22,9 @@ namespace handheld {
 
 // Physical layout of the simulated memory.
 inline constexpr uint32_t physical_memory_size = 0xC0400000;
-inline constexpr uint32_t fb0_physical = 0x3101000;
-inline constexpr uint32_t fb1_physical = 0x3127000;
+inline constexpr uint32_t fb0_physical = shared_memory::output_physical;  // where the second core draws
 inline constexpr uint32_t framebuffer_bytes = 153600;
+inline constexpr uint32_t fb1_physical = fb0_physical + 0x26000;
 inline constexpr uint32_t framebuffer_pixels = 320 * 240;
 inline constexpr uint32_t timer_counts_per_second = 960;
 inline constexpr uint32_t timer_counts_per_frame = 16;
@@ -83,9 +84,12 @@ struct settings {
   // makes the core native.
   second_arm_renderer renderer = nullptr;
   second_core core = second_core::arm;
-  // Synchronous mode: the ARM instructions a render request may take before
-  // the pass gives up (with a message on standard error).
-  uint64_t arm_instruction_budget = uint64_t{1} << 28;
+  // The ARM instructions the program may take to answer a render request
+  // (from the request in synchronous mode, from taking it when threaded);
+  // a program that takes longer, or spins in a `b .` meanwhile, ends the
+  // run as stuck, with a message and status 255. A list of 100,000 objects
+  // on every line takes about 2^29.
+  uint64_t arm_instruction_budget = uint64_t{1} << 30;
 };
 
 // Powers the handheld on (fresh zeroed memory, power-on register values,
@@ -114,8 +118,8 @@ uint32_t frames();
 bool second_arm_running();
 // The ARM core (synchronous mode): instructions since it was last started,
 // those of the last render request (from the request to op_busy cleared),
-// whether it answered that request within the budget, and the exceptions
-// that sent it back to its reset code.
+// whether it answered that request (false while it is held in reset), and
+// the exceptions that sent it back to its reset code.
 uint64_t second_arm_instructions();
 uint64_t second_arm_picture_instructions();
 bool second_arm_answered();
@@ -128,7 +132,8 @@ bool window_shown();
 void advance_timer(uint32_t counts);
 
 // Host view of simulated physical memory, or null outside the mapped parts
-// (0x2000000-0x31FFFFF and the register window).
+// (from the second core's code space through both framebuffers, and the
+// register window).
 uint8_t* physical(uint32_t address, uint32_t length);
 uint16_t read_register16(uint32_t address);
 uint32_t read_register32(uint32_t address);

@@ -30,22 +30,20 @@ volatile uint16_t* dualpend920 = nullptr;
 volatile uint16_t* dualpend940 = nullptr;
 volatile uint16_t* dualctrl940 = nullptr;
 
-namespace {
-
-// A shared, readable and writable mapping of physical memory; the report
-// line goes out before the result is tested.
-int map_physical(uint8_t*& pointer, uint32_t length, uint32_t physical_address, const char* report) {
-  void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, dev_mem_fd, physical_address);
-  pointer = static_cast<uint8_t*>(p);
-  std::printf(report, p);
-  std::fflush(stdout);
+int map_physical(void*& mapping, uint32_t length, uint32_t physical_address, const char* report, std::FILE* stream) {
+  void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, dev_mem_fd, static_cast<off_t>(physical_address));
+  mapping = p;
+  std::fprintf(stream, report, p);
+  std::fflush(stream);
   if (p == MAP_FAILED) {
-    std::printf("mmap failed!\n");
-    std::fflush(stdout);
+    std::fprintf(stream, "mmap failed!\n");
+    std::fflush(stream);
     return -1;
   }
   return 0;
 }
+
+namespace {
 
 template <typename T>
 volatile T* register_at(uint8_t* mapping, uint32_t base, uint32_t address) {
@@ -66,7 +64,7 @@ int map_host_memory() {
 }
 
 int map_second_arm_code_space() {
-  return map_physical(second_arm_code_space, second_arm_code_size, second_arm_code_physical,
+  return map_physical(second_arm_code_space, shared_memory::code_space_size, shared_memory::code_space_physical,
                       "mmap second_arm_code_space: got (%p)\n");
 }
 
@@ -112,7 +110,8 @@ void print_dual_core_registers() {
 }
 
 int map_tom_struct_space() {
-  return map_physical(tom_struct_space, tom_struct_space_size, 0x2100000, "mmap tom_struct_space: got (%p)\n");
+  return map_physical(tom_struct_space, shared_memory::tom_block_size, shared_memory::tom_record_physical,
+                      "mmap tom_struct_space: got (%p)\n");
 }
 
-int unmap_tom_struct_space() { return munmap(tom_struct_space, tom_struct_space_size); }
+int unmap_tom_struct_space() { return munmap(tom_struct_space, shared_memory::tom_block_size); }

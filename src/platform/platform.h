@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "tom/shared_memory.h"
+
 // Prints a message whose values are integers in the pointer format ("(nil)"
 // for 0), then flushes standard output.
 template <typename... Values>
@@ -23,14 +25,26 @@ void print_as_pointers(const char* format, Values... values) {
 extern int dev_mem_fd;
 
 extern uint8_t* mmsp2_registers;        // 4 MB at physical 0xC0000000
-extern uint8_t* second_arm_code_space;  // 1 MB at physical 0x2000000
-extern uint8_t* tom_struct_space;       // 512 KB at physical 0x2100000 (unreferenced)
+extern uint8_t* second_arm_code_space;  // the second core's code space
+extern uint8_t* tom_struct_space;       // the Tom record's block (unreferenced)
 
 inline constexpr uint32_t mmsp2_register_base = 0xC0000000;
 inline constexpr uint32_t mmsp2_register_size = 0x400000;
-inline constexpr uint32_t second_arm_code_physical = 0x2000000;
-inline constexpr uint32_t second_arm_code_size = 0x100000;
-inline constexpr uint32_t tom_struct_space_size = 0x80000;
+
+// Maps `length` bytes of physical memory through /dev/mem, shared, readable
+// and writable, into `mapping`; prints `report` with the address obtained
+// to `stream` before testing it, then "mmap failed!" there on failure.
+// 0, or -1 on failure.
+int map_physical(void*& mapping, uint32_t length, uint32_t physical_address, const char* report,
+                 std::FILE* stream = stdout);
+template <typename T>
+int map_physical(T*& mapping, uint32_t length, uint32_t physical_address, const char* report,
+                 std::FILE* stream = stdout) {
+  void* p = nullptr;
+  const int result = map_physical(p, length, physical_address, report, stream);
+  mapping = static_cast<T*>(p);
+  return result;
+}
 
 // Register pointers into the window. Every access reaches the device.
 extern volatile uint16_t* sysclkenreg;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t second_arm_bank = 2;
+constexpr uint32_t second_arm_bank = shared_memory::second_core_bank;
 
 }  // namespace
 
@@ -48,7 +48,7 @@ int load_second_arm_code(const char* path) {
     std::fflush(stdout);
     return -1;
   }
-  const std::size_t count = std::fread(second_arm_code_space, 1, second_arm_code_size, file);
+  const std::size_t count = std::fread(second_arm_code_space, 1, shared_memory::code_space_size, file);
   std::printf("load_second_arm_code: read (%d) bytes from second arm code file (%s)\n", static_cast<int>(count), path);
   std::fflush(stdout);
   std::fclose(file);

@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
+
+#include "tom/shared_memory.h"
 
 namespace handheld::arm_core {
 
@@ -12,47 +15,77 @@ namespace {
 
 // Never a program counter in ARM state: runs end only by uc_emu_stop.
 constexpr uint64_t no_end = 0xFFFFFFFF;
-constexpr uint32_t op_busy_offset = 0;
-constexpr uint32_t op_request_offset = 4;
-// Poll passes of the idle program before the host thread naps, and the nap.
-constexpr uint32_t idle_blocks_before_nap = 256;
-constexpr auto idle_nap = std::chrono::microseconds(50);
-// A program that faults again at once after every restart ends the wait
-// for an answer after this many restarts.
-constexpr uint32_t max_restarts_per_answer = 1000;
+// Blocks of a resting program (idle, restarted or spinning) before the
+// host thread naps, and the nap. A nap stands for the instructions the
+// handheld's 200 MHz core would run meanwhile when the wait for an answer
+// is measured.
+constexpr uint32_t resting_blocks_before_nap = 256;
+constexpr auto nap = std::chrono::microseconds(50);
+constexpr uint64_t instructions_per_nap = 10'000;
+// A block run this many times in a row is a program spinning in place; if
+// the block is one `b .` it spins for good.
+constexpr uint32_t spinning_repeats = 1u << 16;
+constexpr uint32_t branch_to_itself = 0xEAFFFFFE;
+// What each restart weighs in the wait for an answer: a program that
+// faults at once after every restart gives up after about a thousand.
+constexpr uint64_t instructions_per_restart = 1u << 20;
+// Restart counts are reported at most this often.
+constexpr auto report_interval = std::chrono::seconds(1);
 
 // The exception numbers the library reports and how the core enters each:
-// the vector, the processor mode and the return address from the address
-// the library leaves in PC.
+// the vector, the processor mode, the return address from the address the
+// library leaves in PC, and where the faulting instruction lies from there.
 struct exception_entry {
   uint32_t vector;
   uint32_t mode;
   uint32_t return_offset;
+  uint32_t before_pc;
+  const char* name;
 };
-constexpr exception_entry undefined_instruction{0x04, 0x1B, 4};
-constexpr exception_entry software_interrupt{0x08, 0x13, 0};  // PC is past the SWI
-constexpr exception_entry prefetch_abort{0x0C, 0x17, 4};
-constexpr exception_entry data_abort{0x10, 0x17, 8};
+constexpr exception_entry undefined_instruction{0x04, 0x1B, 4, 0, "undefined instruction"};
+constexpr exception_entry software_interrupt{0x08, 0x13, 0, 4, "software interrupt"};  // PC is past the SWI
+constexpr exception_entry prefetch_abort{0x0C, 0x17, 4, 0, "prefetch abort"};
+constexpr exception_entry data_abort{0x10, 0x17, 8, 0, "data abort"};
 constexpr uint32_t irq_disabled = 0x80;
 constexpr uint32_t mode_bits = 0x1F;
 constexpr uint32_t thumb_bit = 0x20;
 
-enum class why_stopped { nothing, told, answered, budget, exception };
+enum class why_stopped { nothing, told, answered, stuck, exception };
 
 struct core_state {
   uc_engine* uc = nullptr;
   uint8_t* bank = nullptr;
-  void (*picture_taken)() = nullptr;
+  uint32_t span = 0;
+  uint32_t record_word = 0;
+  core_hooks hooks{};
   std::atomic<uint64_t> instructions{0};
   std::atomic<uint32_t> restarts{0};
   uint64_t last_answer = 0;
   uint32_t busy_seen = 0;
+  // The instructions run plus what naps and restarts weigh; the wait for
+  // an answer ends at `answer_deadline` on this count (0: no wait).
+  uint64_t weighed = 0;
+  uint64_t answer_deadline = 0;
+  uint64_t answer_bound = 0;
+  uint64_t answer_started = 0;  // the instruction count when the wait began
   // What ends the current run.
   const std::atomic<bool>* stop = nullptr;
   bool stop_when_answered = false;
-  uint64_t budget_end = 0;
-  bool nap_when_idle = false;
-  uint32_t idle_blocks = 0;
+  bool nap_when_resting = false;
+  uint32_t resting_blocks = 0;
+  // Since the program last finished a picture it has taken an exception,
+  // and one while op_busy was set: the picture it was drawing is lost, and
+  // the handshake (op_request 0 only once op_busy is 0) never lets it
+  // take another.
+  bool faulted = false;
+  bool lost_picture = false;
+  uint64_t last_block = 0;
+  uint32_t repeats = 0;
+  // Exceptions not yet reported, the last one and its address.
+  uint32_t restarts_reported = 0;
+  std::chrono::steady_clock::time_point reported_at{};
+  const char* last_exception = nullptr;
+  uint32_t last_exception_at = 0;
   why_stopped stopped = why_stopped::nothing;
   exception_entry pending{};
 };
@@ -63,34 +96,103 @@ uint32_t load_shared(uint32_t address) {
   return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(core.bank + address)).load(std::memory_order_acquire);
 }
 
+// The handshake words where the program's record address word points; both
+// 0 when it points outside the bank.
+struct handshake {
+  uint32_t busy = 0;
+  uint32_t request = 0;
+};
+handshake read_handshake() {
+  const uint32_t record = load_shared(core.record_word);
+  if ((record & 3) != 0 || record >= core.span || core.span - record < sizeof(tom_struct)) return {};
+  return {load_shared(record + shared_memory::op_busy_offset), load_shared(record + shared_memory::op_request_offset)};
+}
+
 void stop_run(uc_engine* uc, why_stopped why) {
   core.stopped = why;
   uc_emu_stop(uc);
 }
 
+uint32_t program_counter() {
+  uint32_t pc = 0;
+  uc_reg_read(core.uc, UC_ARM_REG_PC, &pc);
+  return pc;
+}
+
+// Restarts since the last report, at most once a second.
+void report_restarts(bool now) {
+  const uint32_t restarts = core.restarts.load(std::memory_order_relaxed);
+  if (restarts == core.restarts_reported) return;
+  const auto time = std::chrono::steady_clock::now();
+  if (!now && time - core.reported_at < report_interval) return;
+  std::fprintf(stderr, "second core: %s at 0x%X; restarted %u times\n", core.last_exception, core.last_exception_at,
+               restarts);
+  core.restarts_reported = restarts;
+  core.reported_at = time;
+}
+
+// The program has not answered a render request within the bound: it never
+// will, and the main core would wait for it for good. Ends the process as
+// an emulated state that cannot go on.
+[[noreturn]] void end_stuck_run() {
+  report_restarts(true);
+  std::fprintf(stderr, "second core: no answer to the render request after %llu instructions, at 0x%X\n",
+               static_cast<unsigned long long>(core.instructions.load(std::memory_order_relaxed) - core.answer_started),
+               program_counter());
+  std::fflush(nullptr);
+  std::_Exit(255);
+}
+
+void wait_for_answer() {
+  core.answer_deadline = core.weighed + core.answer_bound;
+  core.answer_started = core.instructions.load(std::memory_order_relaxed);
+}
+
+void rest() {
+  if (++core.resting_blocks < resting_blocks_before_nap) return;
+  core.resting_blocks = 0;
+  std::this_thread::sleep_for(nap);
+  core.weighed += instructions_per_nap;
+}
+
 // At the start of every translated block: counts the block's instructions
 // (the program runs in ARM state, 4 bytes each), follows the handshake and
 // ends the run when asked. A run stopped here has not executed the block.
-void on_block(uc_engine* uc, uint64_t, uint32_t size, void*) {
-  const uint32_t busy = load_shared(tom_record + op_busy_offset);
-  const uint32_t request = load_shared(tom_record + op_request_offset);
+void on_block(uc_engine* uc, uint64_t address, uint32_t size, void*) {
+  const auto [busy, request] = read_handshake();
   if (busy != core.busy_seen) {
     core.busy_seen = busy;
-    if (busy != 0 && core.picture_taken != nullptr) core.picture_taken();
+    if (busy != 0) {
+      if (core.hooks.picture_taken != nullptr) core.hooks.picture_taken();
+      if (!core.stop_when_answered) wait_for_answer();
+    } else {
+      core.faulted = false;
+      core.lost_picture = false;
+      if (!core.stop_when_answered) core.answer_deadline = 0;
+      if (core.hooks.picture_finished != nullptr) core.hooks.picture_finished();
+    }
   }
-  const uint64_t count = core.instructions.load(std::memory_order_relaxed);
   if (core.stop_when_answered && request == 1 && busy == 0) return stop_run(uc, why_stopped::answered);
   if (core.stop != nullptr && core.stop->load(std::memory_order_acquire)) return stop_run(uc, why_stopped::told);
-  if (core.budget_end != 0 && count >= core.budget_end) return stop_run(uc, why_stopped::budget);
-  if (core.nap_when_idle && request != 0 && busy == 0) {
-    if (++core.idle_blocks >= idle_blocks_before_nap) {
-      core.idle_blocks = 0;
-      std::this_thread::sleep_for(idle_nap);
-    }
-  } else {
-    core.idle_blocks = 0;
+  core.repeats = address == core.last_block ? core.repeats + 1 : 0;
+  core.last_block = address;
+  const bool spinning = core.repeats >= spinning_repeats;
+  if (core.answer_deadline != 0 &&
+      (core.weighed >= core.answer_deadline || core.lost_picture ||
+       (spinning && size == 4 && address < core.span - 4 && load_shared(static_cast<uint32_t>(address)) == branch_to_itself))) {
+    return stop_run(uc, why_stopped::stuck);
   }
-  core.instructions.store(count + size / 4, std::memory_order_relaxed);
+  if (core.nap_when_resting) {
+    const bool idle = request != 0 && busy == 0;
+    if (idle || core.faulted || spinning) {
+      rest();
+    } else {
+      core.resting_blocks = 0;
+    }
+    report_restarts(false);
+  }
+  core.weighed += size / 4;
+  core.instructions.store(core.instructions.load(std::memory_order_relaxed) + size / 4, std::memory_order_relaxed);
 }
 
 // Exceptions the library raises as interrupts (SWI, BKPT); the others end
@@ -122,11 +224,11 @@ exception_entry entry_for(uc_err error) {
 // Enters the exception's vector as the core would: the vector words send
 // every exception to the reset code. (The library reports a data abort at
 // the start of the translated block that made it, so its return address is
-// that block's.)
+// that block's.) The first exception is reported at once, later ones as a
+// count.
 void take_exception(const exception_entry& entry) {
-  uint32_t pc = 0;
+  const uint32_t pc = program_counter();
   uint32_t cpsr = 0;
-  uc_reg_read(core.uc, UC_ARM_REG_PC, &pc);
   uc_reg_read(core.uc, UC_ARM_REG_CPSR, &cpsr);
   const uint32_t entered = (cpsr & ~(mode_bits | thumb_bit)) | entry.mode | irq_disabled;
   const uint32_t link = pc + entry.return_offset;
@@ -134,17 +236,27 @@ void take_exception(const exception_entry& entry) {
   uc_reg_write(core.uc, UC_ARM_REG_SPSR, &cpsr);
   uc_reg_write(core.uc, UC_ARM_REG_LR, &link);
   uc_reg_write(core.uc, UC_ARM_REG_PC, &entry.vector);
-  core.restarts.fetch_add(1, std::memory_order_relaxed);
+  core.last_exception = entry.name;
+  core.last_exception_at = pc - entry.before_pc;
+  core.faulted = true;
+  if (read_handshake().busy != 0) core.lost_picture = true;
+  core.weighed += instructions_per_restart;
+  if (core.restarts.fetch_add(1, std::memory_order_relaxed) == 0) {
+    std::fprintf(stderr, "second core: %s at 0x%X\n", entry.name, core.last_exception_at);
+    core.restarts_reported = 1;
+    core.reported_at = std::chrono::steady_clock::now();
+  }
 }
 
-// One run from the current PC; an exception is taken and reported.
+// One run from the current PC; an exception is taken and reported, and a
+// program that does not answer in time ends the process.
 why_stopped run_once() {
-  uint32_t pc = 0;
-  uc_reg_read(core.uc, UC_ARM_REG_PC, &pc);
   core.stopped = why_stopped::nothing;
-  const uc_err error = uc_emu_start(core.uc, pc, no_end, 0, 0);
+  const uc_err error = uc_emu_start(core.uc, program_counter(), no_end, 0, 0);
   if (core.stopped == why_stopped::exception) {
     take_exception(core.pending);
+  } else if (core.stopped == why_stopped::stuck) {
+    end_stuck_run();
   } else if (error != UC_ERR_OK) {
     take_exception(entry_for(error));
     core.stopped = why_stopped::exception;
@@ -154,7 +266,7 @@ why_stopped run_once() {
 
 }  // namespace
 
-bool power_on(uint8_t* bank, void (*picture_taken)()) {
+bool power_on(uint8_t* bank, uint32_t span, uint32_t record_word, uint64_t answer_bound, const core_hooks& hooks) {
   power_off();
   uc_engine* uc = nullptr;
   uc_err error = uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc);
@@ -166,17 +278,26 @@ bool power_on(uint8_t* bank, void (*picture_taken)()) {
   }
   core.uc = uc;
   core.bank = bank;
-  core.picture_taken = picture_taken;
+  core.span = span;
+  core.record_word = record_word;
+  core.hooks = hooks;
   core.instructions = 0;
   core.restarts = 0;
+  core.restarts_reported = 0;
   core.last_answer = 0;
-  core.busy_seen = load_shared(tom_record + op_busy_offset);
+  core.weighed = 0;
+  core.answer_deadline = 0;
+  core.answer_bound = answer_bound;
+  core.faulted = false;
+  core.lost_picture = false;
+  core.repeats = 0;
+  core.busy_seen = read_handshake().busy;
   uc_hook block = 0;
   uc_hook interrupt = 0;
   // The reset state: supervisor mode, interrupts off, PC at the reset vector.
   const uint32_t reset_cpsr = 0xD3;
   const uint32_t reset_pc = 0;
-  const bool ready = uc_mem_map_ptr(uc, 0, bank_span, UC_PROT_ALL, bank) == UC_ERR_OK &&
+  const bool ready = uc_mem_map_ptr(uc, 0, span, UC_PROT_ALL, bank) == UC_ERR_OK &&
                      uc_hook_add(uc, &block, UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), nullptr, 1, 0) == UC_ERR_OK &&
                      uc_hook_add(uc, &interrupt, UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), nullptr, 1, 0) == UC_ERR_OK &&
                      uc_reg_write(uc, UC_ARM_REG_CPSR, &reset_cpsr) == UC_ERR_OK &&
@@ -198,26 +319,26 @@ bool powered() { return core.uc != nullptr; }
 void run(const std::atomic<bool>& stop) {
   core.stop = &stop;
   core.stop_when_answered = false;
-  core.budget_end = 0;
-  core.nap_when_idle = true;
-  while (!stop.load(std::memory_order_acquire) && core.uc != nullptr) run_once();
+  core.nap_when_resting = true;
+  while (!stop.load(std::memory_order_acquire) && core.uc != nullptr) {
+    // A program that faults again at once rests too.
+    if (run_once() == why_stopped::exception) std::this_thread::sleep_for(nap);
+  }
   core.stop = nullptr;
-  core.nap_when_idle = false;
+  core.nap_when_resting = false;
 }
 
-bool run_until_answered(uint64_t budget) {
+bool run_until_answered() {
   if (core.uc == nullptr) return false;
   const uint64_t start = core.instructions;
   core.stop_when_answered = true;
-  core.budget_end = start + budget;
-  why_stopped why = why_stopped::exception;
-  for (uint32_t restarts = 0; why == why_stopped::exception && restarts <= max_restarts_per_answer; ++restarts) {
-    why = run_once();
+  wait_for_answer();
+  while (run_once() != why_stopped::answered) {
   }
   core.stop_when_answered = false;
-  core.budget_end = 0;
+  core.answer_deadline = 0;
   core.last_answer = core.instructions - start;
-  return why == why_stopped::answered;
+  return true;
 }
 
 uint64_t instructions() { return core.instructions; }

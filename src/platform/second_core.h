@@ -9,30 +9,40 @@
 
 namespace handheld::arm_core {
 
-// With memory bank 2 the core's address A is physical 0x2000000 + A: its
-// code space at 0, the Tom record at 0x100000, main RAM at 0x200000 and
-// framebuffer 0 at 0x1101000, all within the simulated memory it sees.
-inline constexpr uint32_t bank_span = 0x1200000;
-inline constexpr uint32_t tom_record = 0x100000;
+// What the core tells the simulation, on the core's thread: the program
+// has taken a render request (set op_busy), or finished it (cleared it).
+struct core_hooks {
+  void (*picture_taken)() = nullptr;
+  void (*picture_finished)() = nullptr;
+};
 
 // Powers the core on at its reset vector over `bank`, the host view of its
-// addresses 0 to bank_span - 1 (the memory the main core maps).
-// `picture_taken` is called on the core's thread whenever the program takes
-// a render request. False (with a message on standard error) when the
-// emulator library refuses.
-bool power_on(uint8_t* bank, void (*picture_taken)());
+// addresses 0 to `span` - 1 (the memory the main core maps). The program
+// keeps the Tom record's address in its word at `record_word`; the core
+// follows the handshake there. A program that has not answered a render
+// request after `answer_bound` instructions (naps and restarts count too,
+// see second_core.cpp) never will, nor one that spins in a `b .` or is
+// restarted while it draws: the process then ends with a message and
+// status 255. False (with a message on standard error) when the emulator
+// library refuses.
+bool power_on(uint8_t* bank, uint32_t span, uint32_t record_word, uint64_t answer_bound, const core_hooks& hooks);
 // Holds the core in reset: the engine and what it translated are dropped.
 void power_off();
 bool powered();
 
-// Runs the core until `stop` is set. While the program waits for a request
-// the host thread sleeps in short steps, as the real core's poll costs no
-// one anything.
+// Runs the core until `stop` is set. While the program waits for a request,
+// or cannot go on (restarted by an exception since its last picture, or
+// spinning in place), the host thread naps in short steps, as the real
+// core's poll costs no one anything.
 void run(const std::atomic<bool>& stop);
 
-// Runs the core until it has taken the pending request and cleared op_busy,
-// or until it has run `budget` instructions. True when it answered.
-bool run_until_answered(uint64_t budget);
+// Runs the core until it has taken the pending request and cleared
+// op_busy. False when the core is off.
+bool run_until_answered();
+
+// Every exception the program takes sends it back to its reset code; the
+// first is reported on standard error ("second core: undefined instruction
+// at 0x3AFC"), then the count at most once a second.
 
 // Instructions executed since power-on, in the last run_until_answered,
 // and the exceptions that sent the program back to its reset code.

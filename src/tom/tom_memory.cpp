@@ -7,20 +7,18 @@
 #include <cstring>
 #include <string>
 
+#include "platform/devices.h"
 #include "platform/platform.h"
 #include "tom/tom.h"
 
 tom_struct* tom = nullptr;
 
 int initialise_tom_common_memory() {
-  void* block = mmap(nullptr, tom_block_size, PROT_READ | PROT_WRITE, MAP_SHARED, dev_mem_fd, tom_physical_address);
-  tom = static_cast<tom_struct*>(block);
-  std::fprintf(stderr, "initialise_tom_common_memory: mmap tom: got (%p)\n", block);
-  if (block == MAP_FAILED) {
-    std::fprintf(stderr, "mmap failed!\n");
+  if (map_physical(tom, shared_memory::tom_block_size, shared_memory::tom_record_physical,
+                   "initialise_tom_common_memory: mmap tom: got (%p)\n", stderr) < 0) {
     return -1;
   }
-  std::memset(block, 0, tom_block_size);
+  std::memset(static_cast<void*>(tom), 0, shared_memory::tom_block_size);
   std::atomic_ref<uint32_t>(tom->op_busy).store(0, std::memory_order_release);
   std::atomic_ref<uint32_t>(tom->op_request).store(1, std::memory_order_release);
   return 0;
@@ -48,4 +46,5 @@ void wait_second_arm_idle() {
 
 void request_second_arm_render() {
   std::atomic_ref<uint32_t>(tom->op_request).store(0, std::memory_order_release);
+  device_render_requested();
 }

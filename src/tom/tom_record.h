@@ -1,5 +1,5 @@
 // The Tom record: the state the picture depends on, shared with the second
-// core at physical 0x2100000. Its byte layout is a fixed format that the
+// core (tom/shared_memory.h). Its byte layout is a fixed format that the
 // emulator and the renderer program both follow.
 #pragma once
 
@@ -54,8 +54,5 @@ static_assert(offsetof(tom_struct, background_colour) == 0x046);
 static_assert(offsetof(tom_struct, PIT) == 0x04C);
 static_assert(offsetof(tom_struct, pit_reload) == 0x050);
 static_assert(offsetof(tom_struct, clut) == 0x054);
-
-inline constexpr uint32_t tom_block_size = 0x80000;
-inline constexpr uint32_t tom_physical_address = 0x2100000;
 
 extern tom_struct* tom;

@@ -198,6 +198,33 @@ TEST_F(ShowcaseTest, PictureAndQuietConsole) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
+// The built-in ARM program on the emulated core, on its own thread as in
+// `make run`: it answers every request, the run ends in order, and the last
+// picture it finished shows the scene.
+TEST_F(ShowcaseTest, BuiltInArmProgramThreaded) {
+  quit_requested = 0;
+  joypad_state = 0;
+  handheld::settings s;
+  s.core = handheld::second_core::arm;
+  handheld::start(s);
+  ASSERT_TRUE(handheld::set_script("0 START\n1\n12 L R\n"));
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int status = vlx_main();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(after_start_up(out), quiet_run_end);
+  EXPECT_EQ(err.find("second core"), std::string::npos) << err;
+  EXPECT_GE(handheld::frames(), 12u);
+  const picture shown(handheld::framebuffer(), handheld::framebuffer() + width * lines);
+  const picture reference = read_png(reference_path());
+  ASSERT_FALSE(reference.empty()) << reference_path();
+  EXPECT_EQ(background(shown), background(reference));
+  EXPECT_TRUE(cut(shown, hud_scheme) == cut(reference, hud_scheme)) << "the scheme's digit";
+  EXPECT_GT(drawn_in(shown, playfield).pixels, 10000u);
+}
+
 // The stick moves the ship two pixels a frame, from the frame after the
 // one the press came in.
 TEST_F(ShowcaseTest, StickMovesTheShip) {

@@ -3,10 +3,13 @@
 @ and the handshake around a "picture" of N pixels of one colour.
 @
 @ Its words in the code space (0x80000): resets so far, CPSR and LR at the
-@ last reset. Its orders in main RAM: word 0 the fault to take on the first
-@ boot (1 undefined instruction, 2 SWI, 3 data abort, 4 prefetch abort) or
-@ 5 to never answer; word 1 the pixel count N (at least 1); word 2 the
-@ pixel value, drawn at the output address 0x1101000.
+@ last reset. Its orders in main RAM: word 0 what goes wrong: 1 to 4 an
+@ exception in the reset code on the first boot (1 undefined instruction,
+@ 2 SWI, 3 data abort, 4 prefetch abort), 5 a picture that never ends,
+@ 6 an undefined instruction in the first picture, 7 an undefined
+@ instruction in the reset code on every boot; word 1 the pixel count N
+@ (at least 1); word 2 the pixel value, drawn at the output address
+@ 0x1101000.
         .arm
         .syntax unified
         .text
@@ -31,6 +34,19 @@ reset:
         ldr     sp, =0xFFFFC
         ldr     r4, =0x100000
         ldr     r5, =0x200000
+        ldr     r1, [r5]
+        cmp     r1, #7
+        beq     undefined
+        cmp     r0, #1
+        bne     poll
+        cmp     r1, #1
+        beq     undefined
+        cmp     r1, #2
+        beq     software_interrupt
+        cmp     r1, #3
+        beq     data_abort
+        cmp     r1, #4
+        beq     prefetch_abort
 poll:
         ldr     r0, [r4, #4]
         cmp     r0, #0
@@ -47,17 +63,11 @@ render:
         ldr     r1, [r5]
         cmp     r1, #5
         beq     hang
+        cmp     r1, #6
+        bne     draw
         ldr     r0, [r6]
         cmp     r0, #1
-        bne     draw
-        cmp     r1, #1
         beq     undefined
-        cmp     r1, #2
-        beq     software_interrupt
-        cmp     r1, #3
-        beq     data_abort
-        cmp     r1, #4
-        beq     prefetch_abort
 draw:
         ldr     r1, [r5, #4]
         ldr     r2, =0x1101000

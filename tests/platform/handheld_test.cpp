@@ -84,10 +84,10 @@ TEST_F(HandheldTest, StartUpStepsOnTheSimulatedHandheld) {
             "initialise_tom_common_memory: mmap tom: got (ADDR)\n");
   // The mappings lie at their physical addresses.
   tom->VMODE = 0x6C1;
-  EXPECT_EQ(reinterpret_cast<tom_struct*>(handheld::physical(0x2100000, sizeof(tom_struct)))->VMODE, 0x6C1);
+  EXPECT_EQ(reinterpret_cast<tom_struct*>(handheld::physical(shared_memory::tom_record_physical, sizeof(tom_struct)))->VMODE, 0x6C1);
   jaguar_ram[0x1FFFFF] = 0xA5;
   EXPECT_EQ(*handheld::physical(0x23FFFFF, 1), 0xA5);
-  EXPECT_EQ(std::memcmp(handheld::physical(0x2000000, second_arm_code_length), second_arm_code_array.bytes,
+  EXPECT_EQ(std::memcmp(handheld::physical(shared_memory::code_space_physical, second_arm_code_length), second_arm_code_array.bytes,
                         second_arm_code_length),
             0);
   EXPECT_TRUE(handheld::second_arm_running() || handheld::frames() == 0);
@@ -95,7 +95,7 @@ TEST_F(HandheldTest, StartUpStepsOnTheSimulatedHandheld) {
 
 TEST_F(HandheldTest, TomRecordAfterSetUp) {
   power_on({.synchronous = true});
-  std::memset(handheld::physical(0x2100000, 0x80000), 0x77, 0x80000);
+  std::memset(handheld::physical(shared_memory::tom_record_physical, 0x80000), 0x77, 0x80000);
   map_shared_memory();
   const auto* block = reinterpret_cast<const uint8_t*>(tom);
   EXPECT_EQ(tom->op_busy, 0u);
@@ -210,29 +210,35 @@ TEST_F(HandheldTest, SynchronousSecondCoreServesBetweenStartAndStop) {
   // The renderer draws at the output address of the copied program.
   uint32_t output_pointer;
   std::memcpy(&output_pointer, second_arm_code_space + second_arm_symbols::op_output_pointer, 4);
-  EXPECT_EQ(output_pointer, 0x1101000u);
+  EXPECT_EQ(output_pointer, shared_memory::second_core_output);
   turn_off_second_arm();
   request_second_arm_render();
   EXPECT_EQ(tom->op_request, 0u);
   EXPECT_EQ(handheld::frames(), 1u);
 }
 
-// The native second core finds the record through the copied program's
-// words, as the program does.
-TEST_F(HandheldTest, NativeSecondCoreUsesTheCopiedProgram) {
-  power_on({.synchronous = true, .core = handheld::second_core::native});
-  map_shared_memory();
-  testing::internal::CaptureStdout();
-  start_second_arm();
-  testing::internal::GetCapturedStdout();
-  const uint32_t moved_record = 0x180000;
-  std::memcpy(second_arm_code_space + second_arm_symbols::second_arm_tom_record_address, &moved_record, 4);
-  auto* other = reinterpret_cast<tom_struct*>(handheld::physical(0x2000000 + moved_record, sizeof(tom_struct)));
-  other->op_request = 0;
-  request_second_arm_render();
-  EXPECT_EQ(other->op_request, 1u);
-  EXPECT_EQ(tom->op_request, 0u);
-  EXPECT_EQ(handheld::frames(), 1u);
+// Both second cores find the record through the copied program's word, as
+// the program does.
+TEST_F(HandheldTest, BothSecondCoresFollowTheRecordAddressInTheProgram) {
+  for (const handheld::second_core core : {handheld::second_core::native, handheld::second_core::arm}) {
+    SCOPED_TRACE(core == handheld::second_core::arm ? "arm" : "native");
+    power_on({.synchronous = true, .core = core});
+    map_shared_memory();
+    testing::internal::CaptureStdout();
+    start_second_arm();
+    testing::internal::GetCapturedStdout();
+    const uint32_t moved_record = 0x180000;
+    std::memcpy(second_arm_code_space + second_arm_symbols::second_arm_tom_record_address, &moved_record, 4);
+    auto* other = reinterpret_cast<tom_struct*>(
+        handheld::physical(shared_memory::second_core_base + moved_record, sizeof(tom_struct)));
+    other->op_request = 0;
+    request_second_arm_render();
+    EXPECT_EQ(other->op_request, 1u);
+    EXPECT_EQ(other->op_busy, 0u);
+    EXPECT_EQ(tom->op_request, 0u);
+    EXPECT_EQ(handheld::frames(), 1u);
+    handheld::stop();
+  }
 }
 
 TEST_F(HandheldTest, ThreadedSecondCoreServesBetweenStartAndStop) {

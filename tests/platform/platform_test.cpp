@@ -270,10 +270,13 @@ TEST(SecondArmImage, Layout) {
     EXPECT_EQ(word(4 * i), 0xE59FF018u);  // ldr pc, [pc, #24]
     EXPECT_EQ(word(0x20 + 4 * i), symbol::second_arm_reset);
   }
-  EXPECT_EQ(word(symbol::second_arm_output_address), 0x01101000u);
-  EXPECT_EQ(word(symbol::second_arm_tom_record_address), 0x00100000u);
-  EXPECT_EQ(word(symbol::second_arm_ram_address), 0x00200000u);
-  EXPECT_EQ(std::memcmp(image + symbol::cry_rgb565, cry_rgb565.data(), sizeof cry_rgb565), 0);
+  EXPECT_EQ(word(symbol::second_arm_output_address), shared_memory::second_core_output);
+  EXPECT_EQ(word(symbol::second_arm_tom_record_address), shared_memory::second_core_tom_record);
+  EXPECT_EQ(word(symbol::second_arm_ram_address), shared_memory::second_core_ram);
+  // The three colour tables, 768 bytes in all.
+  EXPECT_EQ(std::memcmp(image + symbol::cry_red, cry_red.data(), sizeof cry_red), 0);
+  EXPECT_EQ(std::memcmp(image + symbol::cry_green, cry_green.data(), sizeof cry_green), 0);
+  EXPECT_EQ(std::memcmp(image + symbol::cry_blue, cry_blue.data(), sizeof cry_blue), 0);
   for (const char* text : op::text::all) {
     const std::string_view with_nul(text, std::strlen(text) + 1);
     EXPECT_NE(std::search(image, image_end, with_nul.begin(), with_nul.end()), image_end) << text;

@@ -2,19 +2,26 @@
 // (arm_handshake.s): start and stop from the board's registers, the
 // handshake in ARM code, exact instruction counts, exceptions and a
 // program that never answers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "core/memory.h"
 #include "platform/handheld.h"
 #include "platform/platform.h"
+#include "platform/second_arm_image.h"
 #include "platform/test_support.h"
 #include "tom/tom.h"
 
@@ -27,7 +34,16 @@ constexpr uint32_t resets_word = 0x80000;
 constexpr uint32_t cpsr_word = 0x80004;
 constexpr uint32_t lr_word = 0x80008;
 enum order : uint32_t { fault = 0, pixel_count = 4, pixel_value = 8 };
-enum fault_kind : uint32_t { no_fault, undefined, software_interrupt, data_abort, prefetch_abort, never_answer };
+enum fault_kind : uint32_t {
+  no_fault,
+  undefined,  // 1 to 4: in the reset code, on the first boot
+  software_interrupt,
+  data_abort,
+  prefetch_abort,
+  never_answer,
+  undefined_in_picture,
+  undefined_every_boot,
+};
 
 uint32_t code_word(uint32_t address) {
   uint32_t word;
@@ -47,15 +63,44 @@ class SecondCoreTest : public ::testing::Test {
     forget_platform_state();
     ::map_shared_memory();
   }
+  // The same in a death test's child, whose standard error the test reads:
+  // standard output goes nowhere, the Tom record's mapping line stays.
+  void map_shared_memory_in_child(handheld::settings s) {
+    handheld::start(s);
+    forget_platform_state();
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int nowhere = open("/dev/null", O_WRONLY);
+    dup2(nowhere, 1);
+    open_dev_mem();
+    map_host_memory();
+    open_framebuffers();
+    initialise_tom_common_memory();
+    initialise_vlx_common_memory();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    close(nowhere);
+  }
 
   // Starts the second core on the test program in place of the built-in one.
   void start(handheld::settings s) {
     map_shared_memory(s);
+    load_and_release();
+  }
+  void start_in_child(handheld::settings s) {
+    map_shared_memory_in_child(s);
+    load_and_release();
+  }
+  void load_and_release() {
     std::ifstream file(VLX_ARM_HANDSHAKE, std::ios::binary);
     const std::vector<char> program{std::istreambuf_iterator<char>(file), {}};
     ASSERT_FALSE(program.empty());
     arm940_hold_reset(2);
     std::memcpy(second_arm_code_space, program.data(), program.size());
+    // Where the simulation finds the record: the program's word for it.
+    const uint32_t record = shared_memory::second_core_tom_record;
+    std::memcpy(second_arm_code_space + second_arm_symbols::second_arm_tom_record_address, &record, sizeof record);
     arm940_clock_on();
     arm940_run(2);
   }
@@ -112,9 +157,9 @@ TEST_F(SecondCoreTest, CountsInstructionsExactly) {
   set_order(pixel_count, 1000);
   ASSERT_TRUE(picture());
   EXPECT_EQ(handheld::second_arm_picture_instructions() - ten, 3u * 990);
-  // Poll (3), take (4), the orders (14), the loop's set-up (3), the loop,
+  // Poll (3), take (4), the orders (5), the loop's set-up (3), the loop,
   // return (1), op_busy cleared and back to the poll (3).
-  EXPECT_EQ(ten, 3u + 4 + 14 + 3 + 3 * 10 + 1 + 3);
+  EXPECT_EQ(ten, 3u + 4 + 5 + 3 + 3 * 10 + 1 + 3);
   const uint64_t total = handheld::second_arm_instructions();
   ASSERT_TRUE(picture());
   EXPECT_EQ(handheld::second_arm_instructions() - total, handheld::second_arm_picture_instructions());
@@ -122,60 +167,179 @@ TEST_F(SecondCoreTest, CountsInstructionsExactly) {
 
 struct exception_case {
   fault_kind kind;
+  const char* name;
   uint32_t mode;
-  uint32_t return_offset;  // from the faulting instruction to LR
+  uint32_t return_offset;  // from the reported address to LR
   uint32_t faulting_word;  // 0: not checked
 };
 
-// An exception sends the program through its vector to the reset code,
-// which keeps the handshake words: it then takes the next request anew.
+// An exception sends the program through its vector to the reset code; the
+// first is reported with where it happened, and the program then answers.
 TEST_F(SecondCoreTest, ExceptionsRestartTheProgramAtItsResetCode) {
   const exception_case cases[] = {
-      {undefined, 0x1B, 4, 0xE7F000F0},
-      {software_interrupt, 0x13, 4, 0xEF000000},
+      {undefined, "undefined instruction", 0x1B, 4, 0xE7F000F0},
+      {software_interrupt, "software interrupt", 0x13, 4, 0xEF000000},
       // The library reports a data abort at the start of the block that
       // made it, not at the load.
-      {data_abort, 0x17, 8, 0},
-      {prefetch_abort, 0x17, 4, 0x5000000},
+      {data_abort, "data abort", 0x17, 8, 0},
+      {prefetch_abort, "prefetch abort", 0x17, 4, 0},
   };
   for (const exception_case& c : cases) {
-    SCOPED_TRACE(c.kind);
-    start({.synchronous = true, .arm_instruction_budget = 100000});
+    SCOPED_TRACE(c.name);
+    start({.synchronous = true});
     set_order(fault, c.kind);
     set_order(pixel_count, 1);
     set_order(pixel_value, 0x7777);
-    // Restarted in the middle of the picture: op_busy stays 1.
-    EXPECT_FALSE(picture());
-    EXPECT_NE(stderr_text.find("has not answered"), std::string::npos) << stderr_text;
+    EXPECT_TRUE(picture());
     EXPECT_EQ(handheld::second_arm_restarts(), 1u);
     EXPECT_EQ(code_word(resets_word), 2u);
-    EXPECT_EQ(tom->op_busy, 1u);
-    EXPECT_EQ(tom->op_request, 1u);
+    EXPECT_EQ(handheld::framebuffer()[0], 0x7777);
     const uint32_t cpsr = code_word(cpsr_word);
     EXPECT_EQ(cpsr & 0x1F, c.mode);
     EXPECT_NE(cpsr & 0x80, 0u);
-    const uint32_t lr = code_word(lr_word);
-    if (c.kind == prefetch_abort) {
-      EXPECT_EQ(lr - c.return_offset, c.faulting_word);
-    } else if (c.faulting_word != 0) {
-      EXPECT_EQ(code_word(lr - c.return_offset), c.faulting_word);
+    const uint32_t at = code_word(lr_word) - c.return_offset;
+    if (c.faulting_word != 0) {
+      EXPECT_EQ(code_word(at), c.faulting_word);
     }
-    EXPECT_EQ(handheld::framebuffer()[0], 0);
-    // The next request is drawn.
-    tom->op_busy = 0;
-    EXPECT_TRUE(picture());
-    EXPECT_EQ(handheld::framebuffer()[0], 0x7777);
+    if (c.kind == prefetch_abort) {
+      EXPECT_EQ(at, 0x5000000u);
+    }
+    char expected[80];
+    std::snprintf(expected, sizeof expected, "second core: %s at 0x%X\n", c.name, at);
+    EXPECT_EQ(stderr_text, expected);
     handheld::stop();
   }
 }
 
-TEST_F(SecondCoreTest, AProgramThatNeverAnswersEndsThePassAtItsBudget) {
-  start({.synchronous = true, .arm_instruction_budget = 50000});
-  set_order(fault, never_answer);
-  EXPECT_FALSE(picture());
-  EXPECT_EQ(handheld::second_arm_picture_instructions(), 50000u);
-  EXPECT_EQ(tom->op_busy, 1u);
-  EXPECT_EQ(handheld::frames(), 1u);
+// Programs that never answer: one spinning in the middle of a picture, one
+// restarted in the middle of a picture (op_busy stays 1, so the main core
+// would wait for good) and one that faults on every boot. Each ends the run
+// with status 255 and says so, in both modes.
+TEST_F(SecondCoreTest, AProgramThatNeverAnswersEndsTheRun) {
+  const struct {
+    fault_kind kind;
+    const char* message;
+  } cases[] = {
+      {never_answer, "\nsecond core: no answer to the render request after 50000 instructions, at 0x[0-9A-F]+\n$"},
+      {undefined_in_picture,
+       "\nsecond core: undefined instruction at 0x[0-9A-F]+\n"
+       "second core: no answer to the render request after [0-9]+ instructions, at 0x[0-9A-F]+\n$"},
+      {undefined_every_boot,
+       "\nsecond core: undefined instruction at 0x[0-9A-F]+\n"
+       "(second core: undefined instruction at 0x[0-9A-F]+; restarted [0-9]+ times\n)?"
+       "second core: no answer to the render request after [0-9]+ instructions, at 0x[0-9A-F]+\n$"},
+  };
+  for (const auto& c : cases) {
+    for (const bool synchronous : {true, false}) {
+      SCOPED_TRACE(std::to_string(c.kind) + (synchronous ? " synchronous" : " threaded"));
+      if (!synchronous && c.kind == undefined_every_boot) continue;  // never takes the request: nothing waits
+      EXPECT_EXIT(
+          {
+            start_in_child({.synchronous = synchronous, .arm_instruction_budget = 50000});
+            set_order(fault, c.kind);
+            set_order(pixel_count, 1);
+            for (int i = 0; i < 2; ++i) {
+              request_second_arm_render();
+              eventually([] { return load_atomic(tom->op_request) != 0; });
+              wait_second_arm_idle();
+            }
+            std::exit(0);
+          },
+          ::testing::ExitedWithCode(255), synchronous || c.kind != never_answer ? c.message : "no answer");
+    }
+  }
+}
+
+// Where the built-in program's main loop calls its picture routine (a BL),
+// in the code space or in the image.
+uint32_t picture_routine_in(const uint8_t* program) {
+  for (uint32_t at = second_arm_symbols::second_arm_main_loop; at < second_arm_symbols::second_arm_main_loop + 0x80;
+       at += 4) {
+    uint32_t word;
+    std::memcpy(&word, program + at, sizeof word);
+    if ((word & 0xFF000000) == 0xEB000000) {
+      return at + 8 + static_cast<uint32_t>(static_cast<int32_t>(word << 8) >> 6);
+    }
+  }
+  return 0;
+}
+uint32_t picture_routine() { return picture_routine_in(second_arm_code_space); }
+uint32_t picture_routine_of_image() { return picture_routine_in(second_arm_code_array.bytes); }
+
+// The built-in program with the first words of its picture routine
+// overwritten, as in the handheld's memory gone bad: the run ends with a
+// message and status 255 at the first picture, in both modes, with the
+// bound left as it is.
+TEST_F(SecondCoreTest, CorruptedBuiltInProgramEndsTheRun) {
+  const struct {
+    const char* name;
+    std::vector<uint32_t> words;
+    const char* exception;
+  } cases[] = {
+      {"b .", {0xEAFFFFFE}, nullptr},
+      {"undefined instruction", {0xE7F000F0}, "undefined instruction"},
+      {"load outside memory", {0xE3A00405, 0xE5900000}, "data abort"},  // mov r0, #0x5000000; ldr r0, [r0]
+  };
+  for (const auto& c : cases) {
+    for (const bool synchronous : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (synchronous ? " synchronous" : " threaded"));
+      // The whole run in the child, whose threads it starts itself.
+      const auto run = [&] {
+        map_shared_memory_in_child({.synchronous = synchronous});
+        arm940_hold_reset(2);
+        std::memcpy(second_arm_code_space, second_arm_code_array.bytes, second_arm_code_length);
+        const uint32_t at = picture_routine();
+        for (std::size_t i = 0; i < c.words.size(); ++i) {
+          std::memcpy(second_arm_code_space + at + 4 * i, &c.words[i], 4);
+        }
+        arm940_clock_on();
+        arm940_run(2);
+        for (int i = 0; i < 2; ++i) {
+          wait_second_arm_idle();
+          request_second_arm_render();
+          eventually([] { return load_atomic(tom->op_request) != 0; });
+        }
+        wait_second_arm_idle();
+        std::exit(0);
+      };
+      const uint32_t at = picture_routine_of_image();
+      ASSERT_NE(at, 0u);
+      char expected[200];
+      if (c.exception != nullptr) {
+        std::snprintf(expected, sizeof expected,
+                      "\nsecond core: %s at 0x%X\nsecond core: no answer to the render request after [0-9]+ "
+                      "instructions, at 0x[0-9A-F]+\n$",
+                      c.exception, at);
+      } else {
+        std::snprintf(expected, sizeof expected,
+                      "\nsecond core: no answer to the render request after [0-9]+ instructions, at 0x%X\n$", at);
+      }
+      EXPECT_EXIT(run(), ::testing::ExitedWithCode(255), expected);
+    }
+  }
+}
+
+// Threaded, a program that faults at once on every boot is reported once
+// and then by its count, and its core naps between restarts.
+TEST_F(SecondCoreTest, ThreadedCoreReportsRepeatedRestarts) {
+  map_shared_memory({});
+  set_order(fault, undefined_every_boot);
+  testing::internal::CaptureStderr();
+  load_and_release();
+  std::this_thread::sleep_for(1500ms);
+  const uint32_t restarts = handheld::second_arm_restarts();
+  handheld::stop();
+  const std::string text = testing::internal::GetCapturedStderr();
+  const std::size_t first_end = text.find('\n');
+  ASSERT_NE(first_end, std::string::npos);
+  const std::string first = text.substr(0, first_end);
+  EXPECT_EQ(first.rfind("second core: undefined instruction at 0x", 0), 0u) << text;
+  EXPECT_EQ(first.find(';'), std::string::npos) << text;
+  EXPECT_NE(text.find(first + "; restarted "), std::string::npos) << text;
+  // At most one count a second, and no host core burnt on restarts.
+  EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 3) << text;
+  EXPECT_GT(restarts, 100u);
+  EXPECT_LT(restarts, 1500u * 1000 / 50);
 }
 
 TEST_F(SecondCoreTest, ThreadedCoreServesBetweenStartAndStop) {
@@ -206,7 +370,9 @@ struct cp15_case {
 
 // The built-in program's reset code, read back from the emulated core after
 // its first picture. The library's ARM946 has one region register for both
-// sides, and keeps the protection unit's enable bit (control bit 0) at 0.
+// sides, and keeps the protection unit's enable bit (control bit 0) at 0:
+// that bit cannot be read back, so the word the reset code writes to the
+// control register is read from the program itself.
 TEST_F(SecondCoreTest, BuiltInResetCodeSetsUpTheProtectionUnitAndCaches) {
   map_shared_memory({.synchronous = true, .core = handheld::second_core::arm});
   testing::internal::CaptureStdout();
@@ -223,11 +389,24 @@ TEST_F(SecondCoreTest, BuiltInResetCodeSetsUpTheProtectionUnitAndCaches) {
       {"data write-buffered in region 1", 3, 0, 0, 2},
       {"data access: full in regions 0 and 1", 5, 0, 0, 0xF},
       {"instruction access: full in regions 0 and 1", 5, 0, 1, 0xF},
-      {"control: caches on, asynchronous clocks", 1, 0, 0, 0xC0001004},
+      {"control: caches on, asynchronous clocks (bit 0 not kept by the library)", 1, 0, 0, 0xC0001004},
   };
   for (const cp15_case& c : cases) {
     EXPECT_EQ(handheld::second_arm_cp15(c.crn, c.crm, c.opc2), c.value) << c.what;
   }
+
+  // The reset code loads the control word from its literal pool just before
+  // it writes it: LDR r0, [pc, #n]; MCR p15, 0, r0, c1, c0, 0.
+  constexpr uint32_t write_control = 0xEE010F10;
+  constexpr uint32_t load_r0_from_pc = 0xE59F0000;
+  uint32_t control_word = 0;
+  for (uint32_t at = second_arm_symbols::second_arm_reset + 4; at < second_arm_symbols::second_arm_main_loop; at += 4) {
+    const uint32_t load = code_word(at - 4);
+    if (code_word(at) == write_control && (load & 0xFFFFF000) == load_r0_from_pc) {
+      control_word = code_word(at - 4 + 8 + (load & 0xFFF));
+    }
+  }
+  EXPECT_EQ(control_word, 0xC0001005u) << "protection unit, both caches, asynchronous clocks";
 }
 
 }  // namespace

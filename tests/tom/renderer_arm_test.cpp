@@ -1,7 +1,8 @@
-// The second core's ARM program against the renderer built for the main
-// core: generated scenes that draw, and lists that stop early, give the same
-// pixels and the same written-back objects. The program runs on the
-// simulated handheld's emulated ARM core, synchronously.
+// The second core's ARM program against the renderer template on the host
+// and the main core's own build: generated scenes that draw, and lists that
+// stop early, give the same pixels and the same written-back objects. The
+// program runs on the simulated handheld's emulated ARM core,
+// synchronously.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "op_test_env.h"
 #include "platform/handheld.h"
 #include "platform/platform.h"
+#include "tom/renderer/main_core_renderer.h"
 #include "tom/renderer/messages.h"
 #include "tom/tom.h"
 
@@ -101,9 +103,12 @@ class ArmRenderer : public ::testing::Test {
   }
   void TearDown() override { handheld::stop(); }
 
-  // Draws the scene with both builds from the same record and RAM, and
-  // compares the output lines and all of RAM afterwards.
+  // Draws the scene with the ARM program, with the renderer template on the
+  // host and with the main core's own build, from the same record and RAM,
+  // and compares the output lines (the main core's build outputs 219) and
+  // all of RAM afterwards.
   void expect_same_picture(env& e) {
+    const std::vector<uint8_t> ram_before = e.memory;
     std::memcpy(reinterpret_cast<uint8_t*>(tom) + 8, reinterpret_cast<const uint8_t*>(&e.rec) + 8,
                 sizeof(tom_struct) - 8);
     std::memcpy(jaguar_ram, e.memory.data(), ram_size);
@@ -118,6 +123,32 @@ class ArmRenderer : public ::testing::Test {
           << "output line " << l;
     }
     for (uint32_t a = 0; a < ram_size; a += 2) ASSERT_EQ(load_host_word(jaguar_ram, a), e.word(a)) << "RAM at " << a;
+    if (e.exits == 0) expect_main_core_build_agrees(e, ram_before, arm);
+  }
+
+  // The main core's render_object_list on a copy of the scene: the same
+  // first 219 lines, RAM and messages (printed there).
+  static void expect_main_core_build_agrees(const env& e, std::vector<uint8_t> ram, const std::vector<uint16_t>& arm) {
+    tom_struct record = e.rec;
+    std::vector<uint16_t> out(out_lines * out_width, sentinel);
+    tom_struct* const shared_record = tom;
+    uint8_t* const shared_ram = jaguar_ram;
+    tom = &record;
+    jaguar_ram = ram.data();
+    set_op_output_pointer(out.data());
+    ::testing::internal::CaptureStdout();
+    render_object_list();
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    set_op_output_pointer(nullptr);
+    tom = shared_record;
+    jaguar_ram = shared_ram;
+    constexpr std::size_t main_core_lines = 219;
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + main_core_lines * out_width, arm.begin()));
+    EXPECT_TRUE(std::all_of(out.begin() + main_core_lines * out_width, out.end(), [](uint16_t p) { return p == sentinel; }));
+    EXPECT_TRUE(ram == e.memory);
+    std::string expected_messages;
+    for (const std::string& m : e.messages) expected_messages += m;
+    EXPECT_EQ(printed, expected_messages);
   }
 };
 
@@ -249,6 +280,54 @@ TEST_F(ArmRenderer, ListsThatStopEarlyMatch) {
     ASSERT_FALSE(e.messages.empty());
     EXPECT_EQ(e.messages.front(), c.message);
   }
+}
+
+// A cycle in the list ends the picture at the first line it is met, after
+// at most the line's work bound, with the main core's message; costly
+// objects reach the bound sooner, so no cycle costs the second core much
+// more than a picture.
+TEST_F(ArmRenderer, ListCyclesEndWithinTheWorkBound) {
+  const struct {
+    const char* name;
+    object o;
+  } cases[] = {
+      {"branch to itself", object{.type = 3, .ypos = 0x7FF, .link = list}},
+      {"wide 8-bit bitmap", object{.type = 0, .ypos = 0, .height = 1023, .link = list, .data = data_base,
+                                   .xpos = 0, .depth = 3, .dwidth = 1000, .iwidth = 1000}},
+      {"scaled bitmap", object{.type = 1, .ypos = 0, .height = 1000, .link = list, .data = data_base,
+                               .xpos = 0, .dwidth = 0, .iwidth = 100, .hscale = 1, .vscale = 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    env e;
+    e.set_olp(list);
+    put(e, list, c.o);
+    expect_same_picture(e);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(e.messages, std::vector<std::string>{op::text::list_loop});
+  }
+}
+
+// A long legal list: 45,000 GPU objects before STOP on every line take the
+// program more than 2^28 instructions, and it answers all the same.
+TEST_F(ArmRenderer, LongListIsDrawnToItsEnd) {
+#ifdef VLX_SLOW_ARM_CORE
+  GTEST_SKIP() << "some 300 million ARM instructions: left to the optimised native build";
+#endif
+  env e;
+  e.set_olp(list);
+  constexpr uint32_t objects = 45000;
+  for (uint32_t i = 0; i < objects; ++i) e.put_phrase(list + 8 * i, 2);
+  object o{.type = 0, .ypos = 0, .height = 1023, .link = list + 8 * objects + 16, .data = data_base};
+  o.dwidth = 10;
+  o.iwidth = 10;
+  put(e, list + 8 * objects, o);
+  put_stop(e, list + 8 * objects + 16);
+  for (uint32_t a = data_base; a < data_base + 0x10000; a += 2) e.set_word(a, static_cast<uint16_t>(a | 1));
+  expect_same_picture(e);
+  EXPECT_TRUE(e.messages.empty());
+  EXPECT_GT(handheld::second_arm_picture_instructions(), uint64_t{1} << 28);
+  EXPECT_GT(drawn_pixels(e), 1000u);
 }
 
 // A BITMAP with DWIDTH bit 9: the ARM program's exit hook returns at once

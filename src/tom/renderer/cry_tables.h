@@ -62,13 +62,14 @@ inline constexpr std::array<uint8_t, 256> cry_red = cry_detail::make_red();
 inline constexpr std::array<uint8_t, 256> cry_green = cry_detail::make_green();
 inline constexpr std::array<uint8_t, 256> cry_blue = cry_detail::blue;
 
-// One CrY line-buffer entry (colour byte high, intensity low) as RGB565.
-constexpr uint16_t cry_to_rgb565(uint16_t v) {
-  const uint32_t c = v >> 8;
+// One CrY line-buffer entry (colour byte high, intensity low) as RGB565,
+// in the low half of the result.
+constexpr uint32_t cry_to_rgb565_word(uint32_t v) {
+  const uint32_t c = (v >> 8) & 0xFF;
   const uint32_t y = v & 0xFF;
-  return static_cast<uint16_t>(((cry_red[c] * y) & 0xF800) | (((cry_green[c] * y) & 0xF800) >> 5) |
-                               ((cry_blue[c] * y) >> 11));
+  return ((cry_red[c] * y) & 0xF800) | (((cry_green[c] * y) & 0xF800) >> 5) | ((cry_blue[c] * y) >> 11);
 }
+constexpr uint16_t cry_to_rgb565(uint16_t v) { return static_cast<uint16_t>(cry_to_rgb565_word(v)); }
 
 // One RGB565 pixel for every line-buffer entry, made from the tables above
 // when the program is built.

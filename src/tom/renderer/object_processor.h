@@ -11,6 +11,10 @@
 //   static constexpr int32_t last_output_line;
 //   template <class T> static T load(const T*);        every shared read
 //   template <class T> static void store(T*, T);       every shared write
+// and may declare `static constexpr bool cry_full_table = true` to convert
+// CrY through the 128 KB table of every entry (cry_rgb565) instead of the
+// three 256-byte colour tables: faster where data caches are large, while
+// the second core's 4 KB data cache holds only the small tables.
 //
 // Every access to main RAM is made at (address & 0x1FFFFE), so however the
 // list points, nothing outside the 2 MB is read or written: an object or a
@@ -21,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -39,12 +44,14 @@ inline constexpr std::size_t output_first_entry = 28;  // even: output pairs sta
 inline constexpr std::size_t output_width = 320;
 inline constexpr int32_t first_output_line = -11;
 inline constexpr uint32_t max_half_lines = 520;
-// Within one line the next object depends only on the object's address (a
-// SCALE rewrites its own fields, never its link), so a walk that visits
-// more objects than there are object addresses in RAM (phrase addresses,
-// plus those reached by GPU objects and untaken branches from an unaligned
-// list pointer) has entered a cycle.
-inline constexpr uint32_t max_objects_per_line = 2 * (ram_bytes / 8);
+// The work one line's walk may do before the list counts as a cycle: the
+// object words read and written, the vertical steps of scaled bitmaps and
+// the line-buffer entries drawn. A legal line with 100,000 GPU objects
+// does 400,000; a cycle ends the picture after about one picture's worth of
+// work on the second core instead of going on without end.
+inline constexpr uint32_t max_work_per_line = 1u << 19;
+// Every object read costs at least its first four words.
+inline constexpr uint32_t max_objects_per_line = max_work_per_line / 4;
 
 // Plain memory: single-threaded users (the main-core build, tests).
 struct plain_access {
@@ -128,6 +135,15 @@ class renderer {
 
   static constexpr bool has_copy_words = requires(uint16_t* d, const uint16_t* s) { Env::copy_words(d, s, 1); };
 
+  // RGB565 in the low half.
+  static uint32_t cry_pixel(uint16_t v) {
+    if constexpr (requires { requires Env::cry_full_table; }) {
+      return cry_rgb565[v];
+    } else {
+      return cry_to_rgb565_word(v);
+    }
+  }
+
   static bool aligned4(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 3) == 0; }
 
   // A pair of words read or written as one 32-bit access: the words keep
@@ -139,11 +155,16 @@ class renderer {
     __builtin_memcpy(&pair, __builtin_assume_aligned(p, 4), sizeof pair);
     return pair;
   }
-  static uint32_t pair(uint16_t first, uint16_t second) {
-    const std::array<uint16_t, 2> words = {first, second};
-    uint32_t both;
-    __builtin_memcpy(&both, words.data(), sizeof both);
-    return both;
+  // Two 16-bit values (each below 0x10000) as they lie in memory.
+  static uint32_t pair(uint32_t first, uint32_t second) {
+    if constexpr (std::endian::native == std::endian::little) {
+      return first | second << 16;
+    } else {
+      const std::array<uint16_t, 2> words = {static_cast<uint16_t>(first), static_cast<uint16_t>(second)};
+      uint32_t both;
+      __builtin_memcpy(&both, words.data(), sizeof both);
+      return both;
+    }
   }
   static void set_local_pair(uint16_t* p, uint32_t pair) {
     __builtin_memcpy(__builtin_assume_aligned(p, 4), &pair, sizeof pair);
@@ -186,8 +207,8 @@ class renderer {
 
   // Composes the current line; false when the picture ends.
   bool walk_line(uint32_t address) {
-    for (uint32_t visited = 0;; ++visited) {
-      if (visited == max_objects_per_line) {
+    for (work_ = 0;; work_ += 4) {
+      if (work_ >= max_work_per_line) {
         env_.message(text::list_loop);
         return false;
       }
@@ -200,11 +221,13 @@ class renderer {
       read_words(o, a, 0, 4);
       switch (o.type()) {
         case op_bitmap:
+          work_ += 4;
           read_words(o, a, 4, 8);
           if (!bitmap(o)) return false;
           address = o.link();
           break;
         case op_scale:
+          work_ += 8;
           read_words(o, a, 4, 12);
           if (!scale(o, a)) return false;
           address = o.link();
@@ -303,6 +326,7 @@ class renderer {
     const int32_t first = std::max<int32_t>(0, -x0);
     const int32_t last = std::min(count, width_ - x0);
     if (first >= last) return;
+    work_ += static_cast<uint32_t>(last - first);
     const uint32_t step = o.pitch() * 2;
     const bool trans = o.trans();
     const bool rmw = o.rmw();
@@ -350,6 +374,7 @@ class renderer {
     const uint32_t step = o.pitch() * 2;
     const bool trans = o.trans();
     if (count <= 0) return;
+    work_ += static_cast<uint32_t>(count);
     uint16_t* dst = line_.data() + x0;
     if (step == 2) {
       if (const uint16_t* src = ram_span(p, static_cast<uint32_t>(count))) {
@@ -387,7 +412,9 @@ class renderer {
       height -= 1;
       data += o.dwidth() * 8;
       r += static_cast<int32_t>(vscale);
+      ++work_;
     }
+    work_ += 5;
 
     const uint32_t h = static_cast<uint32_t>(height) & 0x3FF;
     set_ram_word(a + 20, (o.word(10) & 0xFF00) | static_cast<uint32_t>(r));
@@ -423,6 +450,7 @@ class renderer {
     const int32_t last = std::min(count, flip ? x0 + 1 : width_ - x0);
     const bool trans = o.trans();
     if (first >= last) return;
+    work_ += static_cast<uint32_t>(last - first);
     const int32_t dx = flip ? -1 : 1;
     uint16_t* dst = line_.data() + x0 + first * dx;
     uint32_t position = static_cast<uint32_t>(first) * step;
@@ -434,6 +462,15 @@ class renderer {
     for (int32_t k = first; k < last; ++k, dst += dx, position += step) {
       const uint16_t v = ram_word(data + 2 * (position >> 8));
       if (!(trans && v == 0)) *dst = v;
+    }
+  }
+
+  // One line of CrY entries as RGB565 pixels.
+  static void cry_line(uint16_t* out, const uint16_t* in) {
+    if (aligned4(out)) {
+      for (std::size_t i = 0; i < output_width; i += 2) store_pair(out + i, pair(cry_pixel(in[i]), cry_pixel(in[i + 1])));
+    } else {
+      for (std::size_t i = 0; i < output_width; ++i) Env::store(out + i, static_cast<uint16_t>(cry_pixel(in[i])));
     }
   }
 
@@ -450,11 +487,7 @@ class renderer {
         for (std::size_t i = 0; i < output_width; ++i) Env::store(out_ + i, in[i]);
       }
     } else if (format == 0) {
-      if (aligned4(out_)) {
-        for (std::size_t i = 0; i < output_width; i += 2) store_pair(out_ + i, pair(cry_rgb565[in[i]], cry_rgb565[in[i + 1]]));
-      } else {
-        for (std::size_t i = 0; i < output_width; ++i) Env::store(out_ + i, cry_rgb565[in[i]]);
-      }
+      cry_line(out_, in);
     } else {
       return;
     }
@@ -472,6 +505,7 @@ class renderer {
   alignas(4) std::array<uint16_t, line_buffer_entries> line_;
   int32_t width_ = 0;
   uint32_t vcnt_ = 0;
+  uint32_t work_ = 0;  // of the line being composed
   int32_t out_line_ = 0;
   uint16_t* out_ = nullptr;
 };

@@ -23,6 +23,7 @@ struct second_core_env : op::shared_access {
   static void message(const char*) {}
   static void exit_hook() {}
   static constexpr int32_t last_output_line = 238;
+  static constexpr bool cry_full_table = true;  // several times faster on the PC
 };
 
 struct main_core_env : op::plain_access {
@@ -32,6 +33,7 @@ struct main_core_env : op::plain_access {
   static void message(const char* text) { print_message(text); }
   [[noreturn]] static void exit_hook() { std::exit(-1); }
   static constexpr int32_t last_output_line = 218;
+  static constexpr bool cry_full_table = true;
 };
 
 }  // namespace

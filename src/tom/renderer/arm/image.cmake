@@ -15,7 +15,9 @@ set(symbols
   second_arm_output_address
   second_arm_tom_record_address
   second_arm_ram_address
-  cry_rgb565
+  cry_red
+  cry_green
+  cry_blue
   second_arm_image_end
 )
 

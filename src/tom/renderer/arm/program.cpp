@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "tom/renderer/object_processor.h"
+#include "tom/shared_memory.h"
 
 extern "C" {
 
@@ -11,9 +12,9 @@ extern "C" {
 extern const volatile uint32_t second_arm_output_address;
 extern const volatile uint32_t second_arm_tom_record_address;
 extern const volatile uint32_t second_arm_ram_address;
-const volatile uint32_t second_arm_output_address = 0x1101000;
-const volatile uint32_t second_arm_tom_record_address = 0x100000;
-const volatile uint32_t second_arm_ram_address = 0x200000;
+const volatile uint32_t second_arm_output_address = shared_memory::second_core_output;
+const volatile uint32_t second_arm_tom_record_address = shared_memory::second_core_tom_record;
+const volatile uint32_t second_arm_ram_address = shared_memory::second_core_ram;
 
 // The first word after the image: not copied, never cleared.
 uint16_t* op_output_pointer;
