@@ -5,6 +5,7 @@
 // Fixed work: --work main_core <pictures>.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/memory.h"
@@ -89,8 +90,6 @@ bool bring_up_handheld() {
   return quietly([] { return handheld::start_up({.synchronous = true}); });
 }
 
-uint64_t arm_instructions_per_picture = 0;
-
 void arm_core_picture(benchmark::State& state) {
   bench_env<op::plain_access> env;
   if (!bring_up_handheld()) {
@@ -109,8 +108,7 @@ void arm_core_picture(benchmark::State& state) {
       break;
     }
   }
-  arm_instructions_per_picture = handheld::second_arm_picture_instructions();
-  state.counters["arm_instructions"] = static_cast<double>(arm_instructions_per_picture);
+  state.counters["arm_instructions"] = static_cast<double>(handheld::second_arm_picture_instructions());
   // The same picture as the main core's build draws.
   op::draw_picture(env);
   if (std::memcmp(env.out.data(), handheld::framebuffer(), env.out.size() * 2) != 0) {
@@ -122,6 +120,20 @@ void arm_core_picture(benchmark::State& state) {
 BENCHMARK(picture<op::plain_access>)->Name("renderer_picture/main_core")->Unit(benchmark::kMicrosecond);
 BENCHMARK(picture<op::shared_access>)->Name("renderer_picture/second_core")->Unit(benchmark::kMicrosecond);
 BENCHMARK(arm_core_picture)->Name("renderer_picture/arm_core")->Unit(benchmark::kMillisecond);
+
+// The second core has at most one cycle per instruction.
+constexpr double arm_cycles_per_picture = 200e6 / 60;
+
+std::string arm_figure(const benchmark::BenchmarkReporter::Run& run) {
+  const double instructions = run.counters.at("arm_instructions").value;
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "%s ARM instructions per picture: %.0f%% of the %s cycles the ARM940T has for a picture "
+                "(200 MHz, 60 pictures a second); host time %.1f ms a picture",
+                grouped(static_cast<uint64_t>(instructions)).c_str(), 100 * instructions / arm_cycles_per_picture,
+                grouped(static_cast<uint64_t>(arm_cycles_per_picture)).c_str(), run.GetAdjustedRealTime());
+  return line;
+}
 
 // Draws `pictures` pictures; returns the output pixels drawn.
 template <class Access>
@@ -137,10 +149,19 @@ uint64_t work_pictures(uint64_t pictures) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int status = bench_main(argc, argv, {{"main_core", "output pixels", work_pictures<op::plain_access>}});
-  if (arm_instructions_per_picture != 0) {
-    std::printf("renderer_picture/arm_core: %llu ARM instructions per picture\n",
-                static_cast<unsigned long long>(arm_instructions_per_picture));
-  }
-  return status;
+  constexpr const char* shown = "the 60 pictures a second the handheld shows";
+  return bench_main(
+      argc, argv, {{"main_core", "output pixels", work_pictures<op::plain_access>}},
+      {{"renderer_picture/main_core",
+        "The object-processor renderer built for the main core, on the benchmark picture (320 x 239: a "
+        "16-bit background, sixteen 8-bit sprites, a scaled object)",
+        "benchmark pictures", 60, shown},
+       {"renderer_picture/second_core",
+        "The renderer as built for the second core (memory that another thread changes), on the host, on the "
+        "benchmark picture",
+        "benchmark pictures", 60, shown},
+       {.benchmark = "renderer_picture/arm_core",
+        .measures = "The second core's ARM program on the emulated ARM940T, on the benchmark picture",
+        .unit = "benchmark pictures",
+        .figure = arm_figure}});
 }
