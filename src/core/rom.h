@@ -9,9 +9,9 @@ inline constexpr const char* rom_file_name = "Vellicor.jag";
 inline constexpr const char* eeprom_file_name = "Vellicor.eeprom";
 
 // Reads "Vellicor.jag" into the ROM buffer, byte-swapped into host-order
-// words, then loads the EEPROM file into `eeprom_status`'s keeping; returns
-// load_eeprom's result. Ends the process with status -1 when the image cannot
-// be read.
+// words, then loads the EEPROM file into the cartridge EEPROM, what the load
+// found into `eeprom_status`; returns load_eeprom's result. Ends the process
+// with status -1 when the image cannot be read or is no regular file.
 int load_rom(eeprom_file_status* eeprom_status);
 
 // Transfer the whole RAM image to or from an open file; 1 when all of it

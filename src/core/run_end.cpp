@@ -1,17 +1,19 @@
-// Ending a run from outside: the end signals request the orderly end, and a
-// request the main loop does not take in time ends the process at once.
+// Ending a run: one end sequence, run by the orderly end after the main loop
+// or, from a signal handler on the main thread, by the end at once.
 #include "core/run_end.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/rom.h"
-#include "jerry/eeprom.h"
+#include "jerry/eeprom_file.h"
+#include "jerry/jerry.h"
 #include "platform/platform.h"
 
 namespace {
@@ -22,17 +24,41 @@ static_assert(ATOMIC_BOOL_LOCK_FREE != 0 && ATOMIC_INT_LOCK_FREE != 0 && ATOMIC_
 
 constexpr std::array<int, 3> end_signals = {SIGINT, SIGTERM, SIGHUP};
 
+// The end sequence's texts.
+constexpr const char* saving_text = "Saving EEPROM state...\n";
+constexpr const char* save_failed_text = "Couldn't save EEPROM state to ";
+constexpr const char* turning_off_text = "Turning off second ARM...\n";
+constexpr const char* exiting_text = "VLX exiting...\n";
+
 std::atomic<bool> installed{false};
+std::atomic<bool> at_exit_registered{false};
+std::atomic<bool> exiting{false};
 std::atomic<bool> requested{false};
-std::atomic<bool> loop_left{false};
-std::atomic<bool> ending_at_once{false};
+std::atomic<bool> timer_armed{false};
 std::atomic<bool> second_arm_started{false};
-std::atomic<const eeprom_file_status*> loaded_eeprom{nullptr};  // once loaded
-std::atomic<int> orderly_save{-1};  // -1 not finished, else 1 saved or 0 failed
+std::atomic<const eeprom_file_status*> loaded_eeprom{nullptr};
+
+// The end sequence's progress: each step is done once, by whichever end
+// gets there first.
+std::atomic<bool> save_done{false};
+std::atomic<bool> second_arm_done{false};
+std::atomic<bool> goodbye_done{false};
+std::atomic<int> save_result{-1};  // -1 no save, else 1 saved or 0 failed
 
 struct sigaction previous_end[end_signals.size()];
 struct sigaction previous_alarm;
 struct sigaction previous_pipe;
+
+std::array<void (*)(), 4> exit_stops{};
+std::atomic<std::size_t> exit_stop_count{0};
+
+sigset_t held_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : end_signals) sigaddset(&set, s);
+  sigaddset(&set, SIGALRM);
+  return set;
+}
 
 // Standard output without stdio (async-signal-safe).
 void write_text(const char* text) {
@@ -46,31 +72,65 @@ void write_text(const char* text) {
   }
 }
 
-// The end sequence from wherever the process is: only async-signal-safe
-// calls, since it runs in a signal handler, on any thread.
-[[noreturn]] void end_at_once() {
-  if (ending_at_once.exchange(true)) {
-    for (;;) ::pause();  // another thread is ending the process
-  }
-  int saved = orderly_save.load();
-  const eeprom_file_status* status = loaded_eeprom.load();
-  if (saved < 0 && status != nullptr) {
-    write_text("Saving EEPROM state...\n");
-    const char* reason = write_eeprom_file(eeprom_file_name, *status);
-    saved = reason == nullptr ? 1 : 0;
-    if (reason != nullptr) {
-      write_text("Couldn't save EEPROM state to Vellicor.eeprom! (");
-      write_text(reason);
-      write_text(")\n");
-    }
-  }
-  if (second_arm_started.load()) {
-    write_text("Turning off second ARM...\n");
-    turn_off_second_arm();
-  }
-  write_text("VLX exiting...\n");
-  ::_exit(saved == 0 ? 1 : 0);
+void ignore_end_signals() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int s : end_signals) sigaction(s, &ignore, nullptr);
 }
+
+void arm_end_timer() {
+  if (!timer_armed.exchange(true)) ::alarm(end_grace_seconds);
+}
+
+void save_step(bool in_handler) {
+  const eeprom_file_status* status = loaded_eeprom.load();
+  if (status == nullptr) return;
+  write_text(saving_text);
+  const char* reason = nullptr;
+  if (in_handler) {
+    reason = write_eeprom_file(eeprom_file_name, &jerry.cart_eeprom, *status);
+  } else {
+    save_eeprom(eeprom_file_name, &jerry.cart_eeprom, *status, &reason);
+  }
+  save_result = reason == nullptr ? 1 : 0;
+  if (reason != nullptr) {
+    write_text(save_failed_text);
+    write_text(eeprom_file_name);
+    write_text("! (");
+    write_text(reason);
+    write_text(")\n");
+  }
+}
+
+// The end sequence from where it stands. Outside a handler the save runs
+// with the end signals and the timer held, so that the end at once never
+// saves over it: it comes after and takes its result. After the save the
+// end signals are ignored. Returns the exit status.
+int end_sequence(bool in_handler) {
+  if (!save_done.load()) {
+    end_signals_held held;
+    save_step(in_handler);
+    save_done = true;
+    if (installed.load()) ignore_end_signals();
+  }
+  if (!second_arm_done.load()) {
+    if (second_arm_started.load()) {
+      write_text(turning_off_text);
+      turn_off_second_arm();
+    }
+    second_arm_done = true;
+  }
+  if (!goodbye_done.load()) {
+    write_text(exiting_text);
+    goodbye_done = true;
+  }
+  return save_result.load() == 0 ? 1 : 0;
+}
+
+// Runs only in a handler on the main thread, with the end signals and the
+// timer held, so it is never re-entered.
+[[noreturn]] void end_at_once() { ::_exit(end_sequence(true)); }
 
 void on_end_signal(int) {
   const int saved_errno = errno;
@@ -79,34 +139,52 @@ void on_end_signal(int) {
 }
 
 void on_alarm(int) {
-  if (!loop_left.load()) end_at_once();
+  // An exit of the process's own keeps its status.
+  if (exiting.load() && !goodbye_done.load()) return;
+  end_at_once();
 }
 
 void set_handler(int signal, void (*handler)(int), struct sigaction* previous) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = SA_RESTART;
-  // A handler runs with every end signal held back, so it is never
-  // re-entered on its own thread.
-  sigemptyset(&action.sa_mask);
-  for (int s : end_signals) sigaddset(&action.sa_mask, s);
-  sigaddset(&action.sa_mask, SIGALRM);
+  action.sa_mask = held_signals();
   sigaction(signal, &action, previous);
+}
+
+void at_exit() {
+  exiting = true;
+  if (installed.load()) {
+    ignore_end_signals();
+    // Only the orderly end's teardown stays bounded by the timer.
+    if (!goodbye_done.load()) ::alarm(0);
+  }
+  for (std::size_t i = exit_stop_count.load(); i > 0; --i) exit_stops[i - 1]();
+}
+
+void register_at_exit() {
+  if (!at_exit_registered.exchange(true)) std::atexit(at_exit);
 }
 
 }  // namespace
 
-void install_end_handlers() {
+bool install_end_handlers() {
+  if (installed.load()) return false;
   requested = false;
-  loop_left = false;
-  ending_at_once = false;
+  timer_armed = false;
+  exiting = false;
   second_arm_started = false;
   loaded_eeprom = nullptr;
-  orderly_save = -1;
+  save_done = false;
+  second_arm_done = false;
+  goodbye_done = false;
+  save_result = -1;
   set_handler(SIGPIPE, SIG_IGN, &previous_pipe);
   set_handler(SIGALRM, on_alarm, &previous_alarm);
   for (std::size_t i = 0; i < end_signals.size(); ++i) set_handler(end_signals[i], on_end_signal, &previous_end[i]);
   installed = true;
+  register_at_exit();
+  return true;
 }
 
 void remove_end_handlers() {
@@ -119,19 +197,41 @@ void remove_end_handlers() {
 }
 
 void request_end() {
-  if (!installed.load()) return;
+  if (!installed.load() || exiting.load()) return;
   if (requested.exchange(true)) end_at_once();
-  if (!loop_left.load()) ::alarm(end_grace_seconds);
+  arm_end_timer();
+}
+
+void request_end_from_thread() {
+  // Every other thread of ours holds the end signals back.
+  if (installed.load() && !exiting.load()) ::kill(::getpid(), SIGTERM);
 }
 
 bool end_requested() { return requested.load(std::memory_order_relaxed); }
 
-void end_eeprom_loaded(const eeprom_file_status* status) { loaded_eeprom = status; }
 void end_second_arm_started() { second_arm_started = true; }
+void end_eeprom_loaded(const eeprom_file_status* status) { loaded_eeprom = status; }
 
-void end_loop_left() {
-  loop_left = true;
-  ::alarm(0);
+int end_run() {
+  std::fflush(stdout);
+  arm_end_timer();
+  return end_sequence(false);
 }
 
-void end_eeprom_saved(bool saved) { orderly_save = saved ? 1 : 0; }
+void stop_at_exit(void (*stop)()) {
+  for (std::size_t i = 0; i < exit_stop_count.load(); ++i) {
+    if (exit_stops[i] == stop) return;
+  }
+  const std::size_t n = exit_stop_count.load();
+  if (n == exit_stops.size()) return;
+  exit_stops[n] = stop;
+  exit_stop_count = n + 1;
+  register_at_exit();
+}
+
+end_signals_held::end_signals_held() {
+  const sigset_t set = held_signals();
+  pthread_sigmask(SIG_BLOCK, &set, &previous_);
+}
+
+end_signals_held::~end_signals_held() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }

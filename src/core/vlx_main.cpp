@@ -4,7 +4,6 @@
 #include "core/vlx_main.h"
 
 #include <cstdlib>
-#include <string>
 
 #include "core/console.h"
 #include "core/memory.h"
@@ -13,7 +12,7 @@
 #include "core/scheduler.h"
 #include "core/settings.h"
 #include "core/startup.h"
-#include "jerry/jerry.h"
+#include "jerry/eeprom_file.h"
 #include "platform/platform.h"
 #include "tom/tom.h"
 
@@ -24,10 +23,14 @@ void require(int result) {
   if (result < 0) std::exit(1);
 }
 
+// What the load found of the EEPROM file, for the save at the end; in
+// static storage, since the end may come in a signal handler.
+eeprom_file_status eeprom_status;
+
 }  // namespace
 
 int vlx_main() {
-  install_end_handlers();
+  const bool own_handlers = install_end_handlers();
   print_message("VLX starting...\n");
   open_dev_mem();
   require(map_host_memory());
@@ -48,7 +51,6 @@ int vlx_main() {
   initialise_fast_memory_map();
 
   print_message("Initialising emulator...\n");
-  eeprom_file_status eeprom_status;
   initialise_emulator(&eeprom_status);
   end_eeprom_loaded(&eeprom_status);
   throttle = 1;
@@ -70,19 +72,7 @@ int vlx_main() {
       run_slice();
     } while (!quit_requested && !end_requested());
   }
-  end_loop_left();
-
-  print_message("Saving EEPROM state...\n");
-  const char* failure = nullptr;
-  const bool saved = save_eeprom(eeprom_file_name, eeprom_status, &failure) == 1;
-  end_eeprom_saved(saved);
-  if (!saved) {
-    const std::string message = std::string("Couldn't save EEPROM state to Vellicor.eeprom! (") + failure + ")\n";
-    print_message(message.c_str());
-  }
-  print_message("Turning off second ARM...\n");
-  turn_off_second_arm();
-  print_message("VLX exiting...\n");
-  remove_end_handlers();
-  return saved ? 0 : 1;
+  const int status = end_run();
+  if (own_handlers) remove_end_handlers();
+  return status;
 }

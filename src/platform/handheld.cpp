@@ -72,6 +72,7 @@ struct machine {
   bool sync_core_started = false;
 
   std::thread* board = nullptr;
+  pid_t board_process = 0;  // the process that started the board
   std::atomic<bool> board_stop{false};
   std::thread* core = nullptr;
   std::atomic<bool> core_stop{false};
@@ -234,7 +235,7 @@ void board_thread() {
       if (closed) {
         h.window_inputs = input_start | input_l | input_r;
         // Also ends a run whose emulation is stuck inside one slice.
-        if (h.window_shown.exchange(false)) request_end();
+        if (h.window_shown.exchange(false)) request_end_from_thread();
       }
       next_frame += std::chrono::microseconds(16667);
       if (next_frame < now) next_frame = now;
@@ -277,6 +278,18 @@ void synchronous_pass() {
     std::fprintf(stderr, "handheld: the second core has not answered the render request after %llu instructions\n",
                  static_cast<unsigned long long>(arm_core::instructions_last_answer()));
   }
+}
+
+// Stops the board with its second core and window, also when the process
+// exits with them running: before the libraries they use are torn down. A
+// child process forked from the one that started them has none of them.
+void stop_board() {
+  machine& h = m();
+  if (h.board == nullptr || h.board_process != getpid() || h.board->get_id() == std::this_thread::get_id()) return;
+  h.board_stop = true;
+  h.board->join();
+  delete h.board;
+  h.board = nullptr;
 }
 
 void power_on_registers() {
@@ -343,7 +356,11 @@ void start(const settings& s) {
   apply_script(0);
   if (!s.synchronous) {
     h.board_stop = false;
+    h.board_process = getpid();
+    // The board and the threads it starts never take the end signals.
+    const end_signals_held held;
     h.board = new std::thread(board_thread);
+    stop_at_exit(stop_board);
   }
 }
 
@@ -354,13 +371,8 @@ bool start_up(const settings& s) {
 }
 
 void stop() {
+  stop_board();
   machine& h = m();
-  if (h.board != nullptr) {
-    h.board_stop = true;
-    h.board->join();
-    delete h.board;
-    h.board = nullptr;
-  }
   h.core_running = false;
   arm_core::power_off();
   h.powered = false;

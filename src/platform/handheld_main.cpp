@@ -1,10 +1,12 @@
 // The handheld's entry: the emulator on the GP2X's own devices.
 #include <cstdio>
 
+#include "core/run_end.h"
 #include "core/vlx_main.h"
 #include "platform/platform.h"
 
 int main() {
+  install_end_handlers();
   // The device layer writes to physical memory at the GP2X's addresses.
   if (!runs_on_the_handheld()) {
     std::fprintf(stderr,

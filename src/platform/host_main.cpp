@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "core/run_end.h"
 #include "core/vlx_main.h"
 #include "platform/handheld.h"
 
@@ -13,6 +14,7 @@
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 int main() {
+  install_end_handlers();
   handheld::settings settings;
   settings.window = true;
   const char* core = std::getenv("VLX_SECOND_CORE");

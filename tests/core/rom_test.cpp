@@ -9,7 +9,7 @@
 
 #include "core/memory.h"
 #include "core/rom.h"
-#include "jerry/eeprom.h"
+#include "jerry/eeprom_file.h"
 
 namespace {
 

@@ -15,11 +15,14 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sys/stat.h>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/run_end.h"
 #include "core/vlx_main.h"
+#include "jerry/eeprom_file.h"
 #include "platform/handheld.h"
 #include "platform/platform.h"
 
@@ -57,16 +60,19 @@ bool ends_with(const std::string& text, const std::string& tail) {
 }
 
 // The emulator in a child process, its standard output and error in a file
-// (or in `output_fd` when given).
+// (or in `output_fd` when given). `program` stands in for the child's whole
+// life; by default the emulator alone.
+int emulator_alone() { return vlx_main(); }
+
 class child_run {
  public:
-  explicit child_run(int output_fd = -1) {
+  explicit child_run(int output_fd = -1, int (*program)() = emulator_alone) {
     pid_ = fork();
     if (pid_ == 0) {
       const int out = output_fd >= 0 ? output_fd : ::open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(out, STDOUT_FILENO);
       if (output_fd < 0) dup2(out, STDERR_FILENO);
-      _exit(vlx_main());
+      _exit(program());
     }
   }
   ~child_run() {
@@ -126,8 +132,8 @@ class RunEndTest : public ::testing::Test {
   // A fresh handheld and folder state for the next child: the cartridge,
   // no EEPROM file, START held from the first frame.
   static void prepare(const char* cartridge, const char* script = "0 START\n3\n") {
-    fs::remove_all("Vellicor.eeprom");
-    fs::copy_file(cartridge, "Vellicor.jag", fs::copy_options::overwrite_existing);
+    for (const char* name : {"Vellicor.eeprom", "Vellicor.jag", "output.txt"}) fs::remove_all(name);
+    fs::copy_file(cartridge, "Vellicor.jag");
     handheld::settings s;
     s.synchronous = true;
     handheld::start(s);
@@ -242,6 +248,132 @@ TEST_F(RunEndTest, ClosedStandardOutputStillSaves) {
   EXPECT_EQ(child.exit_status(), std::optional<int>(0));
   EXPECT_EQ(fs::file_size("Vellicor.eeprom"), 128u);
   expect_second_arm_stopped();
+}
+
+// The save slowed down where the two ends once met: it announces itself
+// with a file and then takes 300 ms to sync.
+int slow_sync(int fd) {
+  ::close(::open("saving", O_WRONLY | O_CREAT, 0644));
+  std::this_thread::sleep_for(300ms);
+  return ::fsync(fd);
+}
+int emulator_with_slow_save() {
+  eeprom_io.sync = slow_sync;
+  return vlx_main();
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Two end signals together: one save, no false failure, status 0, and no
+// temporary file left, whether the second comes at once or during the save.
+TEST_F(RunEndTest, TwoEndSignalsTogetherSaveOnce) {
+  for (const bool during_save : {false, true}) {
+    SCOPED_TRACE(during_save ? "second signal during the save" : "back to back");
+    prepare(VLX_TEST_CARTRIDGE, "");  // the title screen
+    fs::remove("saving");
+    child_run child(-1, emulator_with_slow_save);
+    ASSERT_TRUE(child.started());
+    // The title screen: the EEPROM has been loaded.
+    const auto give_up = clock_type::now() + 60s;
+    while (read_file("output.txt").find("Initialising frame rate lock...") == std::string::npos &&
+           clock_type::now() < give_up) {
+      std::this_thread::sleep_for(1ms);
+    }
+    child.signal(SIGINT);
+    if (during_save) {
+      while (!fs::exists("saving") && clock_type::now() < give_up) std::this_thread::sleep_for(1ms);
+    }
+    child.signal(SIGTERM);
+    EXPECT_EQ(child.exit_status(), std::optional<int>(0));
+    const std::string output = read_file("output.txt");
+    EXPECT_EQ(output.find("Couldn't"), std::string::npos) << output;
+    EXPECT_EQ(count_of(output, "Saving EEPROM state...\n"), 1u) << output;
+    EXPECT_TRUE(ends_with(output, "Saving EEPROM state...\nTurning off second ARM...\nVLX exiting...\n")) << output;
+    EXPECT_EQ(fs::file_size("Vellicor.eeprom"), 128u);
+    for (const auto& entry : fs::directory_iterator(".")) {
+      EXPECT_EQ(entry.path().filename().string().find("vlx-tmp"), std::string::npos) << entry.path();
+    }
+  }
+}
+
+// The program's own life: the end handlers first, the emulator, then a
+// teardown of `teardown_ms` before exit.
+int teardown_ms = 0;
+int program_with_teardown() {
+  install_end_handlers();
+  const int status = vlx_main();
+  std::this_thread::sleep_for(std::chrono::milliseconds(teardown_ms));
+  std::exit(status);
+}
+
+// End signals once the run has said goodbye change nothing, and a teardown
+// that takes too long is cut short with the run's status.
+TEST_F(RunEndTest, EndSignalsDuringTeardownKeepTheStatus) {
+  struct teardown_case {
+    const char* name;
+    int teardown_ms;
+    bool save_fails;
+    int status;
+  };
+  const teardown_case cases[] = {
+      {"saved", 500, false, 0},
+      {"save failed", 500, true, 1},
+      {"teardown stuck", 20000, false, 0},
+  };
+  for (const teardown_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prepare(VLX_TEST_CARTRIDGE, "0 START\n3\n5 L R\n");
+    if (c.save_fails) fs::create_directory("Vellicor.eeprom");
+    teardown_ms = c.teardown_ms;
+    child_run child(-1, program_with_teardown);
+    ASSERT_TRUE(child.started());
+    const auto give_up = clock_type::now() + 60s;
+    while (read_file("output.txt").find("VLX exiting...") == std::string::npos && clock_type::now() < give_up) {
+      std::this_thread::sleep_for(1ms);
+    }
+    const auto goodbye = clock_type::now();
+    for (int number : {SIGTERM, SIGINT, SIGHUP, SIGTERM}) child.signal(number);
+    EXPECT_EQ(child.exit_status(), std::optional<int>(c.status)) << read_file("output.txt");
+    // The end is bounded: about end_grace_seconds after the loop was left.
+    EXPECT_LT(clock_type::now() - goodbye, std::chrono::seconds(end_grace_seconds) + 10s);
+  }
+}
+
+// A named pipe in place of the cartridge or the EEPROM file blocks nothing:
+// the cartridge is refused with the loader's message and status 255; the
+// EEPROM file is reported, left alone, and the save's failure gives 1.
+TEST_F(RunEndTest, NamedPipesAreRefusedWithoutBlocking) {
+  prepare(VLX_TEST_CARTRIDGE);
+  fs::remove("Vellicor.jag");
+  ASSERT_EQ(::mkfifo("Vellicor.jag", 0600), 0);
+  {
+    child_run child;
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.exit_status(), std::optional<int>(255));
+    EXPECT_TRUE(ends_with(read_file("output.txt"), "Couldn't open rom Vellicor.jag for reading!\n"))
+        << read_file("output.txt");
+  }
+  prepare(VLX_TEST_CARTRIDGE, "0 START\n3\n5 L R\n");
+  ASSERT_EQ(::mkfifo("Vellicor.eeprom", 0600), 0);
+  child_run child;
+  ASSERT_TRUE(child.started());
+  EXPECT_EQ(child.exit_status(), std::optional<int>(1));
+  const std::string output = read_file("output.txt");
+  EXPECT_NE(output.find("Couldn't load EEPROM state from Vellicor.eeprom! (not a regular file)\n"), std::string::npos)
+      << output;
+  EXPECT_TRUE(ends_with(output,
+                        "Saving EEPROM state...\n"
+                        "Couldn't save EEPROM state to Vellicor.eeprom! (not a regular file)\n"
+                        "Turning off second ARM...\n"
+                        "VLX exiting...\n"))
+      << output;
+  struct stat st {};
+  ASSERT_EQ(::lstat("Vellicor.eeprom", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

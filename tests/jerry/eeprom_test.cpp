@@ -3,6 +3,7 @@
 #include <ostream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "jerry/eeprom.h"
+#include "jerry/eeprom_file.h"
 #include "jerry/jerry.h"
 #include "jerry_test_support.h"
 
@@ -169,7 +170,7 @@ TEST_P(EepromLoad, FillsWhatTheFileHolds) {
   std::vector<uint8_t> bytes(c.size);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i + 1);
   jerry_test::write_file(file(), bytes);
-  EXPECT_EQ(load_eeprom(file().c_str(), &status), c.result);
+  EXPECT_EQ(load_eeprom(file().c_str(), &cart(), &status), c.result);
   for (std::size_t word = 0; word < 64; ++word) {
     const uint16_t low = 2 * word < c.size ? static_cast<uint16_t>(2 * word + 1) : 0;
     const uint16_t high = 2 * word + 1 < c.size ? static_cast<uint16_t>(2 * word + 2) : 0;
@@ -183,9 +184,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, EepromLoad,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EepromFileTest, MissingFileLeavesZeros) {
-  EXPECT_EQ(load_eeprom(file().c_str(), &status), 0);
+  EXPECT_EQ(load_eeprom(file().c_str(), &cart(), &status), 0);
   for (uint16_t word : cart().data) EXPECT_EQ(word, 0);
-  EXPECT_TRUE(status.unreadable_file.empty());
+  EXPECT_FALSE(status.unreadable);
 }
 
 TEST_F(EepromFileTest, SaveRoundTripsByteExact) {
@@ -196,11 +197,11 @@ TEST_F(EepromFileTest, SaveRoundTripsByteExact) {
     expected[2 * word + 1] = 0xA5;
   }
   jerry_test::write_file(file(), std::vector<uint8_t>(128, 0x77));
-  EXPECT_EQ(save_eeprom(file().c_str(), status), 1);
+  EXPECT_EQ(save_eeprom(file().c_str(), &cart(), status), 1);
   EXPECT_EQ(jerry_test::read_file(file()), expected);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"Vellicor.eeprom"});
   jerry_test::reset_all();
-  EXPECT_EQ(load_eeprom(file().c_str(), &status), 1);
+  EXPECT_EQ(load_eeprom(file().c_str(), &cart(), &status), 1);
   EXPECT_EQ(cart().data[5], 0xA50F);
 }
 
@@ -208,7 +209,7 @@ TEST_F(EepromFileTest, SavedWriteLandsAtItsBytes) {
   cart_select();
   cart_send(write_command(5), 9);
   cart_send(0xBEEF, 16);
-  ASSERT_EQ(save_eeprom(file().c_str(), status), 1);
+  ASSERT_EQ(save_eeprom(file().c_str(), &cart(), status), 1);
   const auto bytes = jerry_test::read_file(file());
   ASSERT_EQ(bytes.size(), 128u);
   EXPECT_EQ(bytes[10], 0xEF);
@@ -217,7 +218,7 @@ TEST_F(EepromFileTest, SavedWriteLandsAtItsBytes) {
 
 TEST_F(EepromFileTest, SaveCreatesFileWithUsualMode) {
   const mode_t mask = ::umask(022);
-  EXPECT_EQ(save_eeprom(file().c_str(), status), 1);
+  EXPECT_EQ(save_eeprom(file().c_str(), &cart(), status), 1);
   ::umask(mask);
   struct stat st {};
   ASSERT_EQ(::stat(file().c_str(), &st), 0);
@@ -259,7 +260,7 @@ class EepromSaveFailure : public EepromFileTest, public ::testing::WithParamInte
   // The save's result and its reason.
   void expect_failure(const std::string& file_name, const char* reason) {
     const char* failure = nullptr;
-    EXPECT_EQ(save_eeprom(file_name.c_str(), status, &failure), 0);
+    EXPECT_EQ(save_eeprom(file_name.c_str(), &cart(), status, &failure), 0);
     ASSERT_NE(failure, nullptr);
     EXPECT_STREQ(failure, reason);
   }
@@ -287,31 +288,54 @@ INSTANTIATE_TEST_SUITE_P(Steps, EepromSaveFailure,
                                            SaveFailureCase{"rename", "Invalid cross-device link"}),
                          [](const auto& info) { return std::string(info.param.step); });
 
-TEST_F(EepromFileTest, UnreadableFileIsNotOverwritten) {
-  // A folder in the file's place opens but cannot be read.
-  ASSERT_EQ(::mkdir(file().c_str(), 0755), 0);
-  EXPECT_EQ(load_eeprom(file().c_str(), &status), 0);
-  const char* failure = nullptr;
-  EXPECT_EQ(save_eeprom(file().c_str(), status, &failure), 0);
-  EXPECT_STREQ(failure, "Is a directory");
-  struct stat st {};
-  ASSERT_EQ(::stat(file().c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(folder.entries(), std::vector<std::string>{"Vellicor.eeprom"});
+// What is in the file's place but cannot be loaded is reported, never
+// opened when it is no regular file (a named pipe would block the start),
+// and left alone by the save.
+TEST_F(EepromFileTest, UnreadableTargetsAreRefusedAtLoadAndSave) {
+  struct refused_case {
+    const char* name;
+    bool fifo;
+    const char* load_reason;
+    const char* save_reason;
+  };
+  const refused_case cases[] = {
+      {"folder", false, "Is a directory", "Is a directory"},
+      {"named pipe", true, "not a regular file", "not a regular file"},
+  };
+  for (const refused_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jerry_test::TempFolder place;
+    const std::string name = place.path("Vellicor.eeprom");
+    ASSERT_EQ(c.fifo ? ::mkfifo(name.c_str(), 0600) : ::mkdir(name.c_str(), 0755), 0);
+    cart().data[0] = 0x1234;
+    int result = -1;
+    const std::string printed = jerry_test::stdout_of([&] { result = load_eeprom(name.c_str(), &cart(), &status); });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(status.unreadable);
+    EXPECT_EQ(cart().data[0], 0x1234);
+    EXPECT_EQ(printed, "Couldn't load EEPROM state from " + name + "! (" + c.load_reason + ")\n");
+    const char* failure = nullptr;
+    EXPECT_EQ(save_eeprom(name.c_str(), &cart(), status, &failure), 0);
+    EXPECT_STREQ(failure, c.save_reason);
+    struct stat st {};
+    ASSERT_EQ(::lstat(name.c_str(), &st), 0);
+    EXPECT_EQ(c.fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode), true);
+    EXPECT_EQ(place.entries(), std::vector<std::string>{"Vellicor.eeprom"});
+  }
 }
 
 TEST_F(EepromFileTest, UnreadableRegularFileIsNotOverwritten) {
   jerry_test::write_file(file(), std::vector<uint8_t>(128, 0x55));
-  status.unreadable_file = file();
+  status.unreadable = true;
   const char* failure = nullptr;
-  EXPECT_EQ(save_eeprom(file().c_str(), status, &failure), 0);
+  EXPECT_EQ(save_eeprom(file().c_str(), &cart(), status, &failure), 0);
   EXPECT_STREQ(failure, "it could not be read at start-up");
   EXPECT_EQ(jerry_test::read_file(file()), std::vector<uint8_t>(128, 0x55));
 }
 
 TEST_F(EepromFileTest, MissingFolderFails) {
   const char* failure = nullptr;
-  EXPECT_EQ(save_eeprom(folder.path("no/such/Vellicor.eeprom").c_str(), status, &failure), 0);
+  EXPECT_EQ(save_eeprom(folder.path("no/such/Vellicor.eeprom").c_str(), &cart(), status, &failure), 0);
   EXPECT_STREQ(failure, "No such file or directory");
 }
 
@@ -386,7 +410,7 @@ TEST_F(EepromFileTest, SaveTargets) {
 
     cart().data[0] = 0xA1B2;
     const char* failure = nullptr;
-    const int result = save_eeprom(save.c_str(), status, &failure);
+    const int result = save_eeprom(save.c_str(), &cart(), status, &failure);
     if (c.reason == nullptr) {
       EXPECT_EQ(result, 1);
       EXPECT_EQ(failure, nullptr);
@@ -414,27 +438,87 @@ TEST_F(EepromFileTest, SaveTargets) {
   }
 }
 
-TEST_F(EepromFileTest, SuccessfulSaveRemovesStaleTempFiles) {
-  // What cut-short saves leave behind, and neighbours that only look alike.
-  for (const char* name : {"Vellicor.eeprom.a1B2c3", "Vellicor.eeprom.ZZZZZZ"}) {
-    jerry_test::write_file(folder.path(name), std::vector<uint8_t>(128, 1));
-  }
-  jerry_test::write_file(folder.path("Vellicor.eeprom.1234567"), std::vector<uint8_t>(128, 1));
-  jerry_test::write_file(folder.path("Vellicor.eeprom.a-b_c."), std::vector<uint8_t>(128, 1));
-  jerry_test::write_file(folder.path("Vellicor.eeprom.BIGGER"), std::vector<uint8_t>(4096, 1));
-  jerry_test::write_file(folder.path("Other.eeprom.abcdef"), std::vector<uint8_t>(128, 1));
-  ASSERT_EQ(::mkdir(folder.path("Vellicor.eeprom.folder").c_str(), 0755), 0);
+// A process id that no process has any more.
+pid_t ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
 
-  // A failed save leaves them.
+TEST_F(EepromFileTest, SuccessfulSaveRemovesOnlyStaleTempFilesOfOurs) {
+  const std::string ended = std::to_string(ended_process());
+  const std::string own = std::to_string(::getpid());
+  // The user's own files, named like the temporary files of an earlier
+  // version, and temporary files another running process may still write.
+  const std::vector<std::string> kept = {
+      "Vellicor.eeprom.backup", "Vellicor.eeprom.BACKUP",  "Vellicor.eeprom.2024v1",
+      "Vellicor.eeprom.copy01", "Vellicor.eeprom.a1B2c3",  "Vellicor.eeprom.bak",
+      "Other.eeprom.vlx-tmp-" + ended + "-abcdef",         "Vellicor.eeprom.vlx-tmp-1-abcdef",
+      "Vellicor.eeprom.vlx-tmp-" + ended + "-abcdefg",     "Vellicor.eeprom.vlx-tmp--abcdef",
+      "Vellicor.eeprom.vlx-tmp-" + ended + "-abc_ef",
+  };
+  const std::vector<std::string> stale = {
+      "Vellicor.eeprom.vlx-tmp-" + ended + "-a1B2c3",
+      "Vellicor.eeprom.vlx-tmp-" + own + "-ZZZZZZ",
+  };
+  for (const std::string& name : kept) jerry_test::write_file(folder.path(name), std::vector<uint8_t>(128, 1));
+  for (const std::string& name : stale) jerry_test::write_file(folder.path(name), std::vector<uint8_t>(128, 1));
+  // Ours by name, but no save file of ours: too big, or a folder.
+  const std::string bigger = "Vellicor.eeprom.vlx-tmp-" + ended + "-BIGGER";
+  const std::string folder_name = "Vellicor.eeprom.vlx-tmp-" + ended + "-folder";
+  jerry_test::write_file(folder.path(bigger), std::vector<uint8_t>(4096, 1));
+  ASSERT_EQ(::mkdir(folder.path(folder_name).c_str(), 0755), 0);
+  std::vector<std::string> expected = kept;
+  expected.push_back(bigger);
+  expected.push_back(folder_name);
+
+  // A failed save leaves everything.
   eeprom_io.rename = failing_rename;
-  EXPECT_EQ(save_eeprom(file().c_str(), status), 0);
-  EXPECT_EQ(folder.entries().size(), 7u);
+  EXPECT_EQ(save_eeprom(file().c_str(), &cart(), status), 0);
+  EXPECT_EQ(folder.entries().size(), expected.size() + stale.size());
 
   eeprom_io = eeprom_default_io;
-  EXPECT_EQ(save_eeprom(file().c_str(), status), 1);
-  EXPECT_EQ(sorted(folder.entries()), (std::vector<std::string>{"Other.eeprom.abcdef", "Vellicor.eeprom",
-                                                         "Vellicor.eeprom.1234567", "Vellicor.eeprom.BIGGER",
-                                                         "Vellicor.eeprom.a-b_c.", "Vellicor.eeprom.folder"}));
+  EXPECT_EQ(save_eeprom(file().c_str(), &cart(), status), 1);
+  expected.push_back("Vellicor.eeprom");
+  EXPECT_EQ(sorted(folder.entries()), sorted(expected));
+}
+
+// Through a link the sweep looks beside the file the link names, and there
+// too a user's file survives.
+TEST_F(EepromFileTest, UsersFilesBesideALinkedTargetSurvive) {
+  const std::string saves = folder.path("saves");
+  ASSERT_EQ(::mkdir(saves.c_str(), 0755), 0);
+  jerry_test::write_file(saves + "/slot1", std::vector<uint8_t>(128, 0));
+  jerry_test::write_file(saves + "/slot1.backup", std::vector<uint8_t>(128, 7));
+  ASSERT_EQ(::symlink("saves/slot1", file().c_str()), 0);
+  EXPECT_EQ(save_eeprom(file().c_str(), &cart(), status), 1);
+  EXPECT_EQ(jerry_test::read_file(saves + "/slot1.backup"), std::vector<uint8_t>(128, 7));
+}
+
+// The new file keeps the old one's mode and owner; a hard link to the old
+// file keeps the old contents.
+TEST_F(EepromFileTest, SaveKeepsModeAndOwnerAndReplacesTheFile) {
+  jerry_test::write_file(file(), std::vector<uint8_t>(128, 0x11));
+  const std::string other_link = folder.path("hard.link");
+  ASSERT_EQ(::link(file().c_str(), other_link.c_str()), 0);
+  ASSERT_EQ(::chmod(file().c_str(), 0640), 0);
+  // Another owner can be given only by root.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(file().c_str(), 4321, 4322), 0);
+  }
+  cart().data[0] = 0x2233;
+  EXPECT_EQ(save_eeprom(file().c_str(), &cart(), status), 1);
+  struct stat st {};
+  ASSERT_EQ(::stat(file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+  }
+  EXPECT_EQ(jerry_test::read_file(file())[0], 0x33);
+  EXPECT_EQ(jerry_test::read_file(other_link), std::vector<uint8_t>(128, 0x11));
 }
 
 TEST_F(EepromFileTest, SaveThroughLinkReplacesTarget) {
@@ -442,7 +526,7 @@ TEST_F(EepromFileTest, SaveThroughLinkReplacesTarget) {
   jerry_test::write_file(target, std::vector<uint8_t>(128, 0));
   ASSERT_EQ(::symlink(target.c_str(), file().c_str()), 0);
   cart().data[1] = 0x0102;
-  EXPECT_EQ(save_eeprom(file().c_str(), status), 1);
+  EXPECT_EQ(save_eeprom(file().c_str(), &cart(), status), 1);
   struct stat st {};
   ASSERT_EQ(::lstat(file().c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));

@@ -8,7 +8,7 @@
 #include "core/settings.h"
 #include "jerry/cd.h"
 #include "jerry/cd_audio.h"
-#include "jerry/eeprom.h"
+#include "jerry/eeprom_file.h"
 
 namespace jerry_test {
 

@@ -218,14 +218,14 @@ class WindowedRun : public ::testing::Test {
     if (!folder.empty()) fs::remove_all(folder);
   }
 
-  void spawn_vlx(const std::string& cartridge) {
+  void spawn_vlx(const std::string& cartridge, const std::string& second_core = "native") {
     std::ofstream(folder / "Vellicor.jag", std::ios::binary) << cartridge;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawn_file_actions_addopen(&actions, 1, (folder / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, (folder / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> environment = {"DISPLAY=" + x.name, "PATH=/usr/bin:/bin"};
+    std::vector<std::string> environment = {"DISPLAY=" + x.name, "PATH=/usr/bin:/bin", "VLX_SECOND_CORE=" + second_core};
     vlx = spawn({VLX_EXECUTABLE}, environment, &actions);
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -319,6 +319,23 @@ TEST_F(WindowedRun, ClosingTheWindowWhileTheEmulationIsStuckEndsWithTheSave) {
   ASSERT_EQ(saved.size(), 128u);
   EXPECT_EQ(static_cast<uint8_t>(saved[10]), 0xEFu);
   EXPECT_EQ(static_cast<uint8_t>(saved[11]), 0xBEu);
+}
+
+// An unreadable cartridge ends the process while the window may still be
+// opening: the exit stops the window's thread first, so the status reaches
+// the parent every time.
+TEST_F(WindowedRun, EmptyCartridgeExits255WhileTheWindowOpens) {
+  for (int run = 0; run < 20; ++run) {
+    const std::string core = run % 2 == 0 ? "native" : "arm";
+    SCOPED_TRACE("run " + std::to_string(run) + ", " + core + " second core");
+    status.reset();
+    spawn_vlx("", core);
+    ASSERT_GT(vlx, 0);
+    wait_for_end();
+    ASSERT_TRUE(status) << "the run did not end";
+    EXPECT_EQ(*status, 255) << output() << errors();
+    EXPECT_TRUE(output().ends_with("Error reading from ROM Vellicor.jag!\n")) << output();
+  }
 }
 
 }  // namespace

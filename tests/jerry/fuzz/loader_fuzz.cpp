@@ -13,7 +13,7 @@
 
 #include "core/memory.h"
 #include "core/rom.h"
-#include "jerry/eeprom.h"
+#include "jerry/eeprom_file.h"
 #include "jerry/jerry.h"
 
 // What the loaders use of the rest of the emulator.
@@ -53,7 +53,7 @@ eeprom_file_status eeprom_status;
 void check_eeprom_load(const uint8_t* bytes, size_t size, bool present) {
   auto* image = reinterpret_cast<uint8_t*>(jerry.cart_eeprom.data);
   std::memset(image, untouched, 128);
-  const int result = load_eeprom(eeprom_file_name, &eeprom_status);
+  const int result = load_eeprom(eeprom_file_name, &jerry.cart_eeprom, &eeprom_status);
   check(result == (present && size >= 128 ? 1 : 0));
   const size_t filled = present ? std::min<size_t>(size, 128) : 0;
   check(std::memcmp(image, bytes, filled) == 0);
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_eeprom_load(eeprom_bytes, eeprom_size, present);
 
   // The save writes exactly the 64 words, low byte first.
-  check(save_eeprom(eeprom_file_name, eeprom_status) == 1);
+  check(save_eeprom(eeprom_file_name, &jerry.cart_eeprom, eeprom_status) == 1);
   const std::vector<uint8_t> saved = read_file(eeprom_file_name);
   check(saved.size() == 128 && std::memcmp(saved.data(), jerry.cart_eeprom.data, 128) == 0);
 
