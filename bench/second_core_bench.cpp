@@ -16,7 +16,7 @@
 
 #include "core/settings.h"
 #include "core/vlx_main.h"
-#include "platform/handheld.h"
+#include "platform/simulated/handheld.h"
 #include "quiet.h"
 #include "report.h"
 

@@ -19,7 +19,7 @@
 #include "core/settings.h"
 #include "core/vlx_main.h"
 #include "fixed_work.h"
-#include "platform/handheld.h"
+#include "platform/simulated/handheld.h"
 #include "quiet.h"
 #include "showcase_script.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/memory.h"
 #include "fixed_work.h"
-#include "platform/handheld.h"
+#include "platform/simulated/handheld.h"
 #include "platform/platform.h"
 #include "quiet.h"
 #include "tom/renderer/object_processor.h"

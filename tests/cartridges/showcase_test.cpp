@@ -19,7 +19,7 @@
 #include "core/memory.h"
 #include "core/settings.h"
 #include "core/vlx_main.h"
-#include "platform/handheld.h"
+#include "platform/simulated/handheld.h"
 #include "tom/renderer/main_core_renderer.h"
 #include "tom/tom.h"
 

@@ -13,7 +13,7 @@
 #include "core/memory.h"
 #include "core/settings.h"
 #include "core/vlx_main.h"
-#include "platform/handheld.h"
+#include "platform/simulated/handheld.h"
 #include "platform/platform.h"
 #include "platform/second_arm_image.h"
 #include "risc/gpu_copy_program.h"

@@ -23,7 +23,7 @@
 #include "core/run_end.h"
 #include "core/vlx_main.h"
 #include "jerry/eeprom_file.h"
-#include "platform/handheld.h"
+#include "platform/simulated/handheld.h"
 #include "platform/platform.h"
 
 namespace {

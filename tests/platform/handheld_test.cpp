@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "core/memory.h"
-#include "platform/handheld.h"
+#include "platform/simulated/handheld.h"
 #include "platform/platform.h"
 #include "platform/second_arm_image.h"
 #include "platform/test_support.h"
-#include "platform/window.h"
+#include "platform/simulated/window.h"
 #include "tom/tom.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/handheld.h"
+#include "platform/simulated/handheld.h"
 #include "platform/platform.h"
 #include "platform/second_arm_image.h"
 #include "platform/test_support.h"

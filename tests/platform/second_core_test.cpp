@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/memory.h"
-#include "platform/handheld.h"
+#include "platform/simulated/handheld.h"
 #include "platform/platform.h"
 #include "platform/second_arm_image.h"
 #include "platform/test_support.h"

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/handheld.h"
+#include "platform/simulated/handheld.h"
 #include "platform/platform.h"
 #include "platform/test_support.h"
 

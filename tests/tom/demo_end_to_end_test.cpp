@@ -14,7 +14,7 @@
 #include "core/settings.h"
 #include "core/vlx_main.h"
 #include "demo_scene.h"
-#include "platform/handheld.h"
+#include "platform/simulated/handheld.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "op_test_env.h"
-#include "platform/handheld.h"
+#include "platform/simulated/handheld.h"
 #include "platform/platform.h"
 #include "tom/renderer/main_core_renderer.h"
 #include "tom/renderer/messages.h"

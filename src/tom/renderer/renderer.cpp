@@ -10,9 +10,9 @@
 
 namespace {
 
-// Runs beside the main core's emulation, which changes the record and RAM
-// while the picture is drawn.
-struct second_core_env : op::shared_access {
+// The host's stand-in for the second core: runs beside the main core's
+// emulation, which changes the record and RAM while the picture is drawn.
+struct host_second_core_env : op::shared_access {
   tom_struct* rec;
   uint8_t* ram_base;
   uint16_t* out;
@@ -39,7 +39,7 @@ struct main_core_env : op::plain_access {
 }  // namespace
 
 void second_arm_render(const second_arm_view& view) {
-  second_core_env env{{}, view.record, view.ram, view.output};
+  host_second_core_env env{{}, view.record, view.ram, view.output};
   op::draw_picture(env);
 }
 

@@ -1,4 +1,5 @@
-// The object-processor renderer as the second core runs it, and the
+// The object-processor renderer built for this host in the second core's
+// place (the handheld's second core runs the ARM program of arm/), and the
 // main-core copy's output pointer.
 #pragma once
 
@@ -15,7 +16,8 @@ struct second_arm_view {
 };
 using second_arm_renderer = void (*)(const second_arm_view& view);
 
-// Draws one picture on the second core.
+// Draws one picture as the second core's program does, on a host thread
+// that runs beside the main core.
 void second_arm_render(const second_arm_view& view);
 
 // The main-core copy's output pointer.

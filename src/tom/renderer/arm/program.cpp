@@ -36,7 +36,7 @@ tom_struct* tom_record() { return reinterpret_cast<tom_struct*>(second_arm_tom_r
 
 // Everything outside the first megabyte is neither cached nor buffered on
 // this core; volatile keeps every access there, in program order.
-struct second_core_env {
+struct arm940_env {
   static tom_struct* record() { return tom_record(); }
   static uint8_t* ram() { return reinterpret_cast<uint8_t*>(second_arm_ram_address); }
   static uint16_t* output() { return op_output_pointer; }
@@ -78,7 +78,7 @@ void store_word(T& word, T value) {
 }  // namespace
 
 void render_object_list() {
-  second_core_env env;
+  arm940_env env;
   op::draw_picture(env);
 }
 
@@ -86,7 +86,7 @@ void second_arm_main_loop() {
   set_op_output_pointer(reinterpret_cast<uint16_t*>(second_arm_output_address));
   for (;;) {
     tom_struct* record = tom_record();
-    while (second_core_env::load(&record->op_request) != 0) {
+    while (arm940_env::load(&record->op_request) != 0) {
     }
     store_word(record->op_busy, uint32_t{1});
     store_word(record->op_request, uint32_t{1});

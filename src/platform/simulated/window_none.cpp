@@ -1,5 +1,5 @@
 // The simulated handheld without a window: headless everywhere.
-#include "platform/window.h"
+#include "platform/simulated/window.h"
 
 namespace handheld {
 

@@ -21,7 +21,7 @@ struct core_hooks {
 // keeps the Tom record's address in its word at `record_word`; the core
 // follows the handshake there. A program that has not answered a render
 // request after `answer_bound` instructions (naps and restarts count too,
-// see second_core.cpp) never will, nor one that spins in a `b .` or is
+// see arm940_core.cpp) never will, nor one that spins in a `b .` or is
 // restarted while it draws: the process then ends with a message and
 // status 255. False (with a message on standard error) when the emulator
 // library refuses.

@@ -1,4 +1,4 @@
-#include "platform/second_core.h"
+#include "platform/simulated/arm940_core.h"
 
 #include <unicorn/unicorn.h>
 

@@ -1,10 +1,10 @@
-#include "platform/window.h"
+#include "platform/simulated/window.h"
 
 #include <SDL.h>
 
 #include <cstdlib>
 
-#include "platform/handheld.h"
+#include "platform/simulated/handheld.h"
 
 namespace handheld {
 

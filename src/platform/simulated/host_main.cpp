@@ -7,7 +7,7 @@
 
 #include "core/run_end.h"
 #include "core/vlx_main.h"
-#include "platform/handheld.h"
+#include "platform/simulated/handheld.h"
 
 // Sanitizer builds: the window libraries keep allocations to the end (some
 // in modules they unload), so the leak check stays with the unit tests.
