@@ -1,12 +1,28 @@
-# `make run` builds and runs the emulator, `make test`
-# builds and runs every test (optimised and sanitizer builds). `make bench`
-# times the bench programs; `make cost` counts host instructions per unit of
-# emulated work with valgrind.
+# `make run` builds the emulator and the showcase cartridge and runs them;
+# `make test` builds and runs every test; `make bench` times the bench
+# programs; `make cost` counts host instructions per unit of emulated work
+# with valgrind. The build trees:
+#   build/        optimised, with the simulated handheld: run, tests, benchmarks
+#   build-san/    the tests under AddressSanitizer and UBSan, and the fuzz targets
+#   build-arm/    `make handheld`: the emulator for the handheld itself
+#   build-armel/  the tests built for armel, run under qemu-arm
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ROW ?=
 
 ARM_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/arm-linux-gnueabi.cmake
+
+# $(call configure,<tree>,<flags>): configures a build tree. A tree
+# configured for another source folder (the checkout was moved or copied)
+# is configured afresh.
+define configure
+@cached=$$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' $(1)/CMakeCache.txt 2>/dev/null); \
+if [ -n "$$cached" ] && [ "$$(realpath -m "$$cached")" != "$$(realpath .)" ]; then \
+  echo "make: $(1)/ was configured for $$cached; configuring it afresh for $(CURDIR)"; \
+  rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles; \
+fi
+@cmake -S . -B $(1) -G Ninja $(2) $(CMAKE_FLAGS) >/dev/null
+endef
 
 .PHONY: all run test bench cost deps build build-san handheld build-armel clean
 
@@ -16,26 +32,30 @@ deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	@cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	$(call configure,build,-DCMAKE_BUILD_TYPE=Release)
 	@cmake --build build -j $(JOBS)
 
 build-san: deps
-	@cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLX_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	$(call configure,build-san,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLX_SANITIZE=ON)
 	@cmake --build build-san -j $(JOBS)
 
 # The emulator for the handheld: build-arm/vlx on the GP2X's own devices.
 handheld: deps
-	@cmake -S . -B build-arm -G Ninja -DCMAKE_BUILD_TYPE=Release $(ARM_TOOLCHAIN) -DVLX_SIMULATION=OFF \
-	  -DVLX_BUILD_TESTS=OFF -DVLX_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	$(call configure,build-arm,-DCMAKE_BUILD_TYPE=Release $(ARM_TOOLCHAIN) -DVLX_SIMULATION=OFF \
+	  -DVLX_BUILD_TESTS=OFF -DVLX_BUILD_BENCH=OFF)
 	@cmake --build build-arm -j $(JOBS) --target vlx
 
 # The tests built for armel, on the simulated handheld, run under qemu-arm.
 build-armel: deps
-	@cmake -S . -B build-armel -G Ninja -DCMAKE_BUILD_TYPE=Release $(ARM_TOOLCHAIN) -DVLX_WINDOW=OFF \
-	  -DVLX_BUILD_BENCH=OFF -DVLX_FUZZ=OFF $(CMAKE_FLAGS) >/dev/null
+	$(call configure,build-armel,-DCMAKE_BUILD_TYPE=Release $(ARM_TOOLCHAIN) -DVLX_WINDOW=OFF \
+	  -DVLX_BUILD_BENCH=OFF -DVLX_FUZZ=OFF)
 	@cmake --build build-armel -j $(JOBS)
 
-run: build
+# Only the emulator and the cartridge it starts with; the tests and the
+# benchmarks are built by `make test` and `make bench`.
+run: deps
+	$(call configure,build,-DCMAKE_BUILD_TYPE=Release)
+	@cmake --build build -j $(JOBS) --target vlx showcase_cartridge
 	@bash scripts/run.sh
 
 test: build build-san handheld build-armel

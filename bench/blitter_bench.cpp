@@ -18,6 +18,10 @@ constexpr uint16_t screen_height = 240;
 constexpr uint32_t screen_a = 0x080000;
 constexpr uint32_t screen_b = 0x100000;
 
+// What a game asks at most, about: one full screen a frame.
+constexpr double screen_pixels_per_second = 320.0 * 240 * 60;
+constexpr const char* one_screen_a_frame = "a full screen each frame at 60 frames a second (4.6 million pixels a second)";
+
 void write32(uint32_t address, uint32_t value) {
   BlitterRegWrite(address, value >> 16);
   BlitterRegWrite(address + 2, value & 0xFFFF);
@@ -88,5 +92,9 @@ uint64_t work_commands(uint64_t commands) {
 int main(int argc, char** argv) {
   return bench_main(argc, argv,
                     {{"fill", "pixels", work_commands<set_up_fill, fill_command>},
-                     {"copy", "pixels", work_commands<set_up, copy_command>}});
+                     {"copy", "pixels", work_commands<set_up, copy_command>}},
+                    {{"BM_Fill320x240", "The blitter: a 320 x 240 16-bit phrase-mode pattern fill", "pixels",
+                      screen_pixels_per_second, one_screen_a_frame},
+                     {"BM_Copy320x240", "The blitter: a 320 x 240 16-bit phrase-mode copy between two screens",
+                      "pixels", screen_pixels_per_second, one_screen_a_frame}});
 }

@@ -2,7 +2,9 @@
 //   <program> --work <case> <n>
 // runs n units of the case (passes, slices, commands or pictures) once,
 // with no timing loop, and prints "<case>: <amount> <unit>", the emulated
-// work done. Without --work the program runs its timed benchmarks.
+// work done. Without --work the program runs its timed benchmarks and
+// prints them as report.h does. Either way a run that fails says why and
+// ends with status 1.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+
+#include "report.h"
 
 struct work_case {
   const char* name;
@@ -26,7 +30,8 @@ struct work_case {
 // its return only.
 [[gnu::noinline]] inline uint64_t fixed_work(const work_case& w, uint64_t n) { return w.run(n); }
 
-inline int bench_main(int argc, char** argv, std::initializer_list<work_case> cases) {
+inline int bench_main(int argc, char** argv, std::initializer_list<work_case> cases,
+                      std::initializer_list<bench_note> notes) {
   if (argc >= 2 && std::strcmp(argv[1], "--work") == 0) {
     if (argc == 4) {
       for (const work_case& w : cases) {
@@ -34,7 +39,10 @@ inline int bench_main(int argc, char** argv, std::initializer_list<work_case> ca
         const uint64_t n = std::strtoull(argv[3], nullptr, 10);
         uint64_t done = fixed_work(w, n);
         if (done != 0 && w.count) done = w.count(n);
-        if (done == 0) return 1;
+        if (done == 0) {
+          std::fprintf(stderr, "%s: --work %s %s did no work\n", argv[0], argv[2], argv[3]);
+          return 1;
+        }
         std::printf("%s: %llu %s\n", w.name, static_cast<unsigned long long>(done), w.unit);
         return 0;
       }
@@ -45,8 +53,9 @@ inline int bench_main(int argc, char** argv, std::initializer_list<work_case> ca
     return 2;
   }
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  bench_reporter reporter(notes);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return 0;
+  return reporter.failed() ? 1 : 0;
 }

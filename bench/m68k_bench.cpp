@@ -1,10 +1,12 @@
-// Speed of the 68000 interpreter's run entry on bench68k, in 68000
-// instructions per host second. Before timing, the workload's instruction
-// counts and state hashes are reproduced. Fixed work: --work bench68k <passes>.
-#include "fixed_work.h"
-
+// Speed of the 68000 interpreter's run entry on bench68k (bench/m68k), in
+// 68000 instructions per host second. Before timing, the workload's
+// published instruction counts and state hashes are reproduced.
+//   m68k_bench [--workload FILE] [benchmark flags]
+//   m68k_bench [--workload FILE] --work bench68k <passes>
+// FILE is the assembled workload; the build's own by default.
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "fixed_work.h"
 #include "m68k/cpu/m68k_cpu.h"
+#include "m68k_plain_bus.h"
 
 namespace {
 
@@ -78,16 +82,14 @@ uintptr_t check_pc(uintptr_t p) {
   return host_base() + ((p - host_base()) & (memory_size - 1));
 }
 
-int acknowledge(int) { return -1; }
-void reset_hook() {}
-int unrecognised() { return 0; }
-
-bool load_image() {
-  const char* shared = std::getenv("VLX_SHARED_DIR");
-  const std::string path = std::string(shared ? shared : VLX_SHARED_DEFAULT) + "/bench/m68k/bench68k.bin";
+// Reads the workload; returns why it cannot, or nothing.
+std::string load_image(const char* path) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) return std::string("cannot read the workload ") + path + ": " + std::strerror(errno);
   image.assign(std::istreambuf_iterator<char>(in), {});
-  return !image.empty();
+  if (image.empty()) return std::string("the workload ") + path + " is empty";
+  if (image.size() > memory_size - 0x1000) return std::string("the workload ") + path + " does not fit in memory";
+  return {};
 }
 
 // Zeroed memory, the image at 0x1000, the reset vectors, a normal reset.
@@ -96,17 +98,7 @@ void reset_machine() {
   for (size_t i = 0; i < image.size(); ++i) write8(0x1000 + static_cast<uint32_t>(i), image[i]);
   write32(0, 0x00008000);
   write32(4, 0x00001000);
-  std::memset(&context, 0, sizeof context);
-  context.read_byte = context.fetch_byte = read8;
-  context.read_word = context.fetch_word = read16;
-  context.read_long = context.fetch_long = read32;
-  context.write_byte = write8;
-  context.write_word = write16;
-  context.write_long = write32;
-  context.check_pc = check_pc;
-  context.irq_callback = acknowledge;
-  context.reset_callback = reset_hook;
-  context.unrecognised_callback = unrecognised;
+  m68k_attach_plain_bus(context, {read8, read16, read32, write8, write16, write32, check_pc});
   context.status_high = 0x27;
   context.a[7] = read32(0);
   context.mem_base = static_cast<intptr_t>(host_base());
@@ -123,13 +115,17 @@ void run_passes(uint32_t passes) {
   }
 }
 
+uint64_t counted_cycles = 0;  // of the instructions count_instructions ran, but the last
+
 // One instruction per run entry, counting, until the counter reaches `passes`.
 uint64_t count_instructions(uint32_t passes) {
   stop_at_passes = passes;
   uint64_t n = 0;
+  counted_cycles = 0;
   while (!stopped_at_target) {
     context.cycles = 0;
     m68k_execute(&context);
+    if (!stopped_at_target) counted_cycles += static_cast<uint64_t>(-context.cycles);
     ++n;
   }
   return n;
@@ -158,19 +154,29 @@ struct Row {
 };
 constexpr Row rows[] = {{1000, 1551245, 0x79e9074998766156ull}, {120000, 185733060, 0x2fe43f1fa844108dull}};
 
+// The console's 68000 runs this many cycles a second; the cycles per
+// instruction of the workload turn it into instructions.
+constexpr double console_cycles_per_second = 6'648'000;
+double cycles_per_instruction = 0;
+
 // Reproduces the published counts and hashes; empty when they match.
 std::string cross_check() {
-  if (!load_image()) return "cannot read bench68k.bin";
   m68k_build_opcode_table();
   for (const Row& row : rows) {
     reset_machine();
     const uint64_t n = count_instructions(row.passes);
+    if (&row == &rows[0]) cycles_per_instruction = static_cast<double>(counted_cycles) / static_cast<double>(n - 1);
     const uint64_t h = state_hash();
-    std::printf("bench68k: %u passes, %llu instructions (published %llu), hash %016llx (published %016llx)\n",
-                row.passes, static_cast<unsigned long long>(n), static_cast<unsigned long long>(row.instructions),
-                static_cast<unsigned long long>(h), static_cast<unsigned long long>(row.hash));
-    if (n != row.instructions) return "instruction count differs from the published one";
-    if (h != row.hash) return "state hash differs from the published one";
+    if (n != row.instructions || h != row.hash) {
+      char problem[256];
+      std::snprintf(problem, sizeof problem,
+                    "bench68k, %s passes: %s instructions and state hash %016llx, published %s and %016llx",
+                    grouped(row.passes).c_str(), grouped(n).c_str(), static_cast<unsigned long long>(h),
+                    grouped(row.instructions).c_str(), static_cast<unsigned long long>(row.hash));
+      return problem;
+    }
+    std::printf("bench68k as published: %s passes in %s instructions, state hash %016llx\n",
+                grouped(row.passes).c_str(), grouped(n).c_str(), static_cast<unsigned long long>(h));
   }
   return {};
 }
@@ -192,9 +198,16 @@ void BM_Bench68k(benchmark::State& state) {
 }
 BENCHMARK(BM_Bench68k)->Unit(benchmark::kMillisecond);
 
+std::string instructions_figure(const benchmark::BenchmarkReporter::Run& run) {
+  const double reference = console_cycles_per_second / cycles_per_instruction;
+  char detail[128];
+  std::snprintf(detail, sizeof detail, "the console's 68000 (%s cycles a second, %.2f a bench68k instruction)",
+                grouped(static_cast<uint64_t>(console_cycles_per_second)).c_str(), cycles_per_instruction);
+  return rate_figure(items_per_second(run), "68000 instructions", reference, detail);
+}
+
 // The passes in scheduler-sized slices, from reset.
 uint64_t work_passes(uint64_t passes) {
-  if (!load_image()) return 0;
   m68k_build_opcode_table();
   reset_machine();
   run_passes(static_cast<uint32_t>(passes));
@@ -209,5 +222,21 @@ uint64_t count_passes(uint64_t passes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench_main(argc, argv, {{"bench68k", "instructions", work_passes, count_passes}});
+  const char* workload = VLX_BENCH68K;
+  if (argc >= 3 && std::strcmp(argv[1], "--workload") == 0) {
+    workload = argv[2];
+    argv[2] = argv[0];
+    argc -= 2;
+    argv += 2;
+  }
+  if (const std::string problem = load_image(workload); !problem.empty()) {
+    std::fprintf(stderr, "m68k_bench: %s\n", problem.c_str());
+    return 1;
+  }
+  return bench_main(argc, argv, {{"bench68k", "instructions", work_passes, count_passes}},
+                    {{.benchmark = "BM_Bench68k",
+                      .measures = "The 68000 interpreter on bench68k, a mixed workload: 1,000 passes from reset in "
+                                  "5,000-cycle slices, after its published counts and hashes are reproduced",
+                      .unit = "68000 instructions",
+                      .figure = instructions_figure}});
 }

@@ -13,7 +13,9 @@
 
 namespace {
 
+// The real GPU: one instruction a cycle at 26.59 MHz.
 constexpr double gpu_instructions_per_second = 26.59e6;
+constexpr const char* real_gpu = "the real GPU (26.59 million instructions a second)";
 
 constexpr uint16_t move_add_loop[] = {
     0x9801, 0xFFFF, 0xFFFF,  // MOVEI #FFFFFFFF,R1   loop counter
@@ -93,10 +95,7 @@ void run_program(benchmark::State& bench, const uint16_t (&program)[N]) {
     JagRISC_Run(&gpu_state, gpu_state.slice);
     benchmark::DoNotOptimize(gpu_state.regs[8]);
   }
-  const double executed = static_cast<double>(gpu_state.executed);
-  bench.SetItemsProcessed(static_cast<int64_t>(executed));
-  bench.counters["x_real_gpu"] =
-      benchmark::Counter(executed / gpu_instructions_per_second, benchmark::Counter::kIsRate);
+  bench.SetItemsProcessed(static_cast<int64_t>(gpu_state.executed));
 }
 
 // Runs the program for `slices` scheduler slices; returns the instructions run.
@@ -120,5 +119,12 @@ int main(int argc, char** argv) {
   return bench_main(argc, argv,
                     {{"move_add", "instructions", work_slices<move_add_loop>},
                      {"copy", "instructions", work_slices<copy_loop>},
-                     {"pixel", "instructions", work_slices<pixel_loop>}});
+                     {"pixel", "instructions", work_slices<pixel_loop>}},
+                    {{"BM_GpuLoop", "The GPU run loop in 10,000-instruction slices: moves and adds in a counted loop",
+                      "RISC instructions", gpu_instructions_per_second, real_gpu},
+                     {"BM_GpuCopyLoop", "The GPU run loop: a main-RAM block copy with LOAD and STORE",
+                      "RISC instructions", gpu_instructions_per_second, real_gpu},
+                     {"BM_GpuPixelLoop",
+                      "The GPU run loop: a pixel loop with multiplies, shifts, saturation and a compare",
+                      "RISC instructions", gpu_instructions_per_second, real_gpu}});
 }

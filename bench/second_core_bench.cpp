@@ -18,6 +18,7 @@
 #include "core/vlx_main.h"
 #include "platform/handheld.h"
 #include "quiet.h"
+#include "report.h"
 
 namespace {
 
@@ -84,13 +85,21 @@ int main() {
     const char* name;
     const char* path;
   } cartridges[] = {{"demo", VLX_DEMO_CARTRIDGE}, {"showcase", VLX_SHOWCASE_CARTRIDGE}};
+  std::printf("The handheld paced as `make run` runs it (frame-rate lock, no window), %u pictures from power-on,"
+              " with either second core; it shows 60 pictures a second when the second core keeps up\n",
+              pictures);
+  int status = 0;
   for (const auto& c : cartridges) {
     const double arm = run(c.path, handheld::second_core::arm, false);
     const double native = run(c.path, handheld::second_core::native, false);
     const double instructions = run(c.path, handheld::second_core::arm, true);
-    std::printf("%s, paced: %.1f pictures per second with the ARM program, %.1f with the native renderer;"
-                " %.0f ARM instructions per picture\n",
-                c.name, arm, native, instructions);
+    if (arm == 0 || native == 0 || instructions == 0) {
+      std::fprintf(stderr, "second_core_bench: a run of the %s cartridge failed\n", c.name);
+      status = 1;
+    }
+    std::printf("  %s cartridge: %.1f pictures per second with the ARM program, %.1f with the native renderer;"
+                " %s ARM instructions per picture of the %s (run synchronously)\n",
+                c.name, arm, native, grouped(static_cast<uint64_t>(instructions)).c_str(), c.name);
   }
-  return 0;
+  return status;
 }

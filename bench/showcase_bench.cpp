@@ -84,7 +84,7 @@ double share(std::initializer_list<profile_category> categories, uint64_t total)
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--work") == 0) {
-    return bench_main(argc, argv, {{"frames", "emulated frames", run_frames}});
+    return bench_main(argc, argv, {{"frames", "emulated frames", run_frames}}, {});
   }
   const auto start = std::chrono::steady_clock::now();
   const uint64_t frames = run_frames(timed_frames);
@@ -95,9 +95,12 @@ int main(int argc, char** argv) {
   }
   uint64_t total = 0;
   for (uint64_t t : profile_sum) total += t;
-  std::printf("showcase, %llu frames unpaced: %.1f emulated frames per host second (%.3f s)\n",
-              static_cast<unsigned long long>(frames), static_cast<double>(frames) / seconds, seconds);
-  std::printf("profiler shares: 68000 %.1f%%, GPU %.1f%%, blitter %.1f%%, renderer %.1f%%, other %.1f%%\n",
+  std::printf("The whole emulator on the showcase cartridge, %s frames from power-on with scripted inputs,"
+              " unpaced (synchronous second core)\n",
+              grouped(frames).c_str());
+  std::printf("  %.1f emulated frames per second: %.1f times the console's 60 (%.2f s)\n",
+              static_cast<double>(frames) / seconds, static_cast<double>(frames) / seconds / 60, seconds);
+  std::printf("  profiler shares: 68000 %.1f%%, GPU %.1f%%, blitter %.1f%%, renderer %.1f%%, other %.1f%%\n",
               share({profile_68k}, total), share({profile_gpu}, total),
               share({profile_blitter_generic, profile_blitter_specialised}, total),
               share({profile_object_processor}, total),

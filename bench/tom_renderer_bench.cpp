@@ -6,6 +6,7 @@
 // Fixed work: --work main_core <pictures>.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/memory.h"
@@ -91,11 +92,9 @@ bool bring_up_handheld() {
   return quietly([] { return handheld::start_up({.synchronous = true}); });
 }
 
-// ARM instructions per picture: RGB16, CrY.
-uint64_t arm_instructions_per_picture[2] = {};
-
+// The benchmark picture with RGB16 or with CrY line buffers.
+template <bool cry>
 void arm_core_picture(benchmark::State& state) {
-  const bool cry = state.range(0) != 0;
   bench_env<op::plain_access> env;
   if (cry) env.rec.VMODE = 0x81;
   if (!bring_up_handheld()) {
@@ -114,8 +113,7 @@ void arm_core_picture(benchmark::State& state) {
       break;
     }
   }
-  arm_instructions_per_picture[cry] = handheld::second_arm_picture_instructions();
-  state.counters["arm_instructions"] = static_cast<double>(arm_instructions_per_picture[cry]);
+  state.counters["arm_instructions"] = static_cast<double>(handheld::second_arm_picture_instructions());
   // The same picture as the main core's build draws.
   op::draw_picture(env);
   if (std::memcmp(env.out.data(), handheld::framebuffer(), env.out.size() * 2) != 0) {
@@ -126,8 +124,22 @@ void arm_core_picture(benchmark::State& state) {
 
 BENCHMARK(picture<op::plain_access>)->Name("renderer_picture/main_core")->Unit(benchmark::kMicrosecond);
 BENCHMARK(picture<op::shared_access>)->Name("renderer_picture/second_core")->Unit(benchmark::kMicrosecond);
-BENCHMARK(arm_core_picture)->Name("renderer_picture/arm_core")->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(arm_core_picture)->Name("renderer_picture/arm_core_cry")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(arm_core_picture<false>)->Name("renderer_picture/arm_core")->Unit(benchmark::kMillisecond);
+BENCHMARK(arm_core_picture<true>)->Name("renderer_picture/arm_core_cry")->Unit(benchmark::kMillisecond);
+
+// The second core has at most one cycle per instruction.
+constexpr double arm_cycles_per_picture = 200e6 / 60;
+
+std::string arm_figure(const benchmark::BenchmarkReporter::Run& run) {
+  const double instructions = run.counters.at("arm_instructions").value;
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "%s ARM instructions per picture: %.0f%% of the %s cycles the ARM940T has for a picture "
+                "(200 MHz, 60 pictures a second); host time %.1f ms a picture",
+                grouped(static_cast<uint64_t>(instructions)).c_str(), 100 * instructions / arm_cycles_per_picture,
+                grouped(static_cast<uint64_t>(arm_cycles_per_picture)).c_str(), run.GetAdjustedRealTime());
+  return line;
+}
 
 // Draws `pictures` pictures; returns the output pixels drawn.
 template <class Access>
@@ -143,12 +155,24 @@ uint64_t work_pictures(uint64_t pictures) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int status = bench_main(argc, argv, {{"main_core", "output pixels", work_pictures<op::plain_access>}});
-  const char* names[2] = {"renderer_picture/arm_core", "renderer_picture/arm_core_cry"};
-  for (int cry = 0; cry < 2; ++cry) {
-    if (arm_instructions_per_picture[cry] == 0) continue;
-    std::printf("%s: %llu ARM instructions per picture\n", names[cry],
-                static_cast<unsigned long long>(arm_instructions_per_picture[cry]));
-  }
-  return status;
+  constexpr const char* shown = "the 60 pictures a second the handheld shows";
+  return bench_main(
+      argc, argv, {{"main_core", "output pixels", work_pictures<op::plain_access>}},
+      {{"renderer_picture/main_core",
+        "The object-processor renderer built for the main core, on the benchmark picture (320 x 239: a "
+        "16-bit background, sixteen 8-bit sprites, a scaled object)",
+        "benchmark pictures", 60, shown},
+       {"renderer_picture/second_core",
+        "The renderer as built for the second core (memory that another thread changes), on the host, on the "
+        "benchmark picture",
+        "benchmark pictures", 60, shown},
+       {.benchmark = "renderer_picture/arm_core",
+        .measures = "The second core's ARM program on the emulated ARM940T, on the benchmark picture",
+        .unit = "benchmark pictures",
+        .figure = arm_figure},
+       {.benchmark = "renderer_picture/arm_core_cry",
+        .measures = "The second core's ARM program on the emulated ARM940T, on the benchmark picture with CrY "
+                    "line buffers",
+        .unit = "benchmark pictures",
+        .figure = arm_figure}});
 }

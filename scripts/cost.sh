@@ -3,7 +3,8 @@
 # (independent of machine load). Each row runs a bench program's fixed-work
 # mode (`<program> --work <case> <n>`, see bench/fixed_work.h) at two sizes,
 # counts the instructions of its measured part, and divides the difference
-# by the difference in emulated work, so set-up cancels.
+# by the difference in emulated work, so set-up cancels. A row that cannot be
+# measured says why; the others are still measured, and the status is 1.
 #   scripts/cost.sh [pattern]   only the rows whose work matches the pattern
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,15 +29,22 @@ command -v valgrind >/dev/null || { echo "cost: valgrind is missing (scripts/ins
 
 trim() { sed -e 's/^ *//' -e 's/ *$//' <<<"$1"; }
 
-# measure <program> <case> <n>: prints "<host instructions> <emulated work>".
+# measure <program> <case> <n>: prints "<host instructions> <emulated work>",
+# or says on standard error why it cannot and returns 1.
 measure() {
   local out
-  out=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --collect-atstart=no \
-          '--toggle-collect=*fixed_work*' "$bench_dir/$1" --work "$2" "$3" 2>&1) || {
-    echo "cost: $1 --work $2 $3 failed:" >&2
-    echo "$out" >&2
+  if [[ ! -x "$bench_dir/$1" ]]; then
+    echo "cost: no program $bench_dir/$1 (make cost builds it)" >&2
     return 1
-  }
+  fi
+  if ! out=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --collect-atstart=no \
+               '--toggle-collect=*fixed_work*' "$bench_dir/$1" --work "$2" "$3" 2>&1 </dev/null); then
+    # The program's own words, without valgrind's; valgrind's when it has none.
+    local said
+    said=$(grep -v '^==[0-9]*==' <<<"$out")
+    echo "cost: $1 --work $2 $3 failed: ${said:-$(tail -n 5 <<<"$out")}" >&2
+    return 1
+  fi
   local host work
   host=$(sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p' <<<"$out")
   work=$(sed -n "s/^$2: \([0-9]*\) .*/\1/p" <<<"$out")
@@ -44,14 +52,21 @@ measure() {
   echo "$host $work"
 }
 
+failed=0
 printf '| %-38s | %-30s | %-20s |\n' "work" "host instructions" "target"
 printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..40})" "$(printf -- '-%.0s' {1..32})" "$(printf -- '-%.0s' {1..22})"
 while IFS='|' read -r work program case small large unit target; do
   work=$(trim "$work"); program=$(trim "$program"); case=$(trim "$case")
   small=$(trim "$small"); large=$(trim "$large"); unit=$(trim "$unit"); target=$(trim "$target")
   [[ -z "$filter" || "$work" == *$filter* ]] || continue
-  read -r host_small work_small < <(measure "$program" "$case" "$small")
-  read -r host_large work_large < <(measure "$program" "$case" "$large")
+  if ! small_figures=$(measure "$program" "$case" "$small") ||
+     ! large_figures=$(measure "$program" "$case" "$large"); then
+    printf '| %-38s | %-30s | %-20s |\n' "$work" "failed (see above)" "$target"
+    failed=$((failed + 1))
+    continue
+  fi
+  read -r host_small work_small <<<"$small_figures"
+  read -r host_large work_large <<<"$large_figures"
   figure=$(awk -v a="$host_small" -v b="$host_large" -v x="$work_small" -v y="$work_large" \
              'BEGIN { printf "%.2f", (b - a) / (y - x) }')
   verdict=""
@@ -61,3 +76,7 @@ while IFS='|' read -r work program case small large unit target; do
   fi
   printf '| %-38s | %-30s | %-20s |\n' "$work" "$figure per $unit" "$target$verdict"
 done <<<"$rows"
+if [[ $failed -gt 0 ]]; then
+  echo "cost: $failed row(s) not measured" >&2
+  exit 1
+fi

@@ -3,8 +3,8 @@
 # the save file "Vellicor.eeprom" live. Without a cartridge of the user's
 # own there, the showcase cartridge built from cartridges/showcase.s is
 # copied in; a copy that this script made (its checksum is kept in
-# run/.provided) is brought up to date, a cartridge of the user's own is
-# never touched.
+# run/.provided) is brought up to date. Any other cartridge there is the
+# user's own, whatever its content, and is never touched.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 showcase="$root/build/cartridges/showcase.jag"
@@ -13,11 +13,6 @@ cd "$root/run"
 provided() {
   [[ -f .provided && -f Vellicor.jag ]] && [[ "$(sha256sum <Vellicor.jag)" == "$(cat .provided)" ]]
 }
-# The demo cartridge that earlier versions copied in counts as provided.
-demo="$root/build/cartridges/demo.jag"
-if [[ -f Vellicor.jag && ! -f .provided && -f "$demo" ]] && cmp -s Vellicor.jag "$demo"; then
-  sha256sum <Vellicor.jag >.provided
-fi
 if [[ -f "$showcase" ]] && { [[ ! -e Vellicor.jag ]] || provided; }; then
   if ! cmp -s "$showcase" Vellicor.jag 2>/dev/null; then
     cp "$showcase" Vellicor.jag

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "m68k/cpu/m68k_cpu.h"
+#include "m68k_plain_bus.h"
 
 namespace {
 
@@ -66,10 +67,6 @@ uintptr_t check_pc(uintptr_t p) {
   return base + a;
 }
 
-int acknowledge(int) { return -1; }
-void reset_hook() {}
-int unrecognised() { return 0; }
-
 struct Sr {
   static void set(m68k_cpu_context& c, uint32_t sr) {
     c.status_high = static_cast<uint8_t>((sr >> 8) & 0xA7);
@@ -83,17 +80,7 @@ struct Sr {
 };
 
 void load_state(const nlohmann::json& s) {
-  std::memset(&context, 0, sizeof context);
-  context.read_byte = context.fetch_byte = read8;
-  context.read_word = context.fetch_word = read16;
-  context.read_long = context.fetch_long = read32;
-  context.write_byte = write8;
-  context.write_word = write16;
-  context.write_long = write32;
-  context.check_pc = check_pc;
-  context.irq_callback = acknowledge;
-  context.reset_callback = reset_hook;
-  context.unrecognised_callback = unrecognised;
+  m68k_attach_plain_bus(context, {read8, read16, read32, write8, write16, write32, check_pc});
   for (int i = 0; i < 8; ++i) context.d[i] = s.at(data_names[i]).get<uint32_t>();
   for (int i = 0; i < 7; ++i) context.a[i] = s.at(address_names[i]).get<uint32_t>();
   const uint32_t sr = s.at("sr").get<uint32_t>();
