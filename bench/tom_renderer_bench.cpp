@@ -92,8 +92,9 @@ bool bring_up_handheld() {
   return quietly([] { return handheld::start_up({.synchronous = true}); });
 }
 
+// The benchmark picture with RGB16 or with CrY line buffers.
+template <bool cry>
 void arm_core_picture(benchmark::State& state) {
-  const bool cry = state.range(0) != 0;
   bench_env<op::plain_access> env;
   if (cry) env.rec.VMODE = 0x81;
   if (!bring_up_handheld()) {
@@ -123,8 +124,8 @@ void arm_core_picture(benchmark::State& state) {
 
 BENCHMARK(picture<op::plain_access>)->Name("renderer_picture/main_core")->Unit(benchmark::kMicrosecond);
 BENCHMARK(picture<op::shared_access>)->Name("renderer_picture/second_core")->Unit(benchmark::kMicrosecond);
-BENCHMARK(arm_core_picture)->Name("renderer_picture/arm_core")->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(arm_core_picture)->Name("renderer_picture/arm_core_cry")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(arm_core_picture<false>)->Name("renderer_picture/arm_core")->Unit(benchmark::kMillisecond);
+BENCHMARK(arm_core_picture<true>)->Name("renderer_picture/arm_core_cry")->Unit(benchmark::kMillisecond);
 
 // The second core has at most one cycle per instruction.
 constexpr double arm_cycles_per_picture = 200e6 / 60;
@@ -170,7 +171,8 @@ int main(int argc, char** argv) {
         .unit = "benchmark pictures",
         .figure = arm_figure},
        {.benchmark = "renderer_picture/arm_core_cry",
-        .measures = "The second core's ARM program on the emulated ARM940T, on the benchmark picture in CrY",
-        .unit = "CrY benchmark pictures",
+        .measures = "The second core's ARM program on the emulated ARM940T, on the benchmark picture with CrY "
+                    "line buffers",
+        .unit = "benchmark pictures",
         .figure = arm_figure}});
 }
