@@ -19,20 +19,7 @@
 	.equ	SPRITE_X,	140
 	.equ	SPRITE_LINE,	108
 
-| Fields of a list object, as two 32-bit halves of each 64-bit phrase
-| (the fields never overlap, so + stands for or).
-	.macro	phrase1	type, ypos, height, link, data
-	.long	(((\link) / 8) >> 8) + (((\data) / 8) << 11)
-	.long	(\type) + ((\ypos) << 3) + ((\height) << 14) + ((((\link) / 8) & 0xFF) << 24)
-	.endm
-	.macro	phrase2	xpos, depth, pitch, dwidth, iwidth, trans
-	.long	((\iwidth) >> 4) + ((\trans) << 15)
-	.long	(\xpos) + ((\depth) << 12) + ((\pitch) << 15) + ((\dwidth) << 18) + (((\iwidth) & 15) << 28)
-	.endm
-	.macro	phrase3	hscale, vscale, remainder
-	.long	0
-	.long	(\hscale) + ((\vscale) << 8) + ((\remainder) << 16)
-	.endm
+	.include "object_list.inc"
 
 	.text
 	.globl	start

@@ -124,26 +124,7 @@
 
 	.equ	EEPROM_MAGIC,	0x5A00
 
-| Fields of a list object, as two 32-bit halves of each 64-bit phrase
-| (the fields never overlap, so + stands for or).
-	.macro	phrase1	type, ypos, height, link, data
-	.long	(((\link) / 8) >> 8) + (((\data) / 8) << 11)
-	.long	(\type) + ((\ypos) << 3) + ((\height) << 14) + ((((\link) / 8) & 0xFF) << 24)
-	.endm
-	.macro	phrase2	xpos, depth, pitch, dwidth, iwidth, trans, index
-	.long	((\iwidth) >> 4) + ((\index) << 6) + ((\trans) << 15)
-	.long	(\xpos) + ((\depth) << 12) + ((\pitch) << 15) + ((\dwidth) << 18) + (((\iwidth) & 15) << 28)
-	.endm
-	.macro	phrase3	hscale, vscale, remainder
-	.long	0
-	.long	(\hscale) + ((\vscale) << 8) + ((\remainder) << 16)
-	.endm
-	.macro	branch	ypos, condition, link
-	phrase1	3, \ypos, \condition, \link, 0
-	.endm
-	.macro	stop
-	.long	0, 4
-	.endm
+	.include "object_list.inc"
 
 | Offsets in a list of the fields the 68000 sets each frame.
 	.equ	BALL_OBJECT,	0x30

@@ -6,29 +6,10 @@
 #include <map>
 #include <optional>
 
+#include "risc/risc_opcodes.h"
+#include "risc/risc_templates.h"
+
 namespace {
-
-// The GPU templates, by opcode: mnemonic, then the operand codes, each a
-// code character and a field digit ('0' field 1, '1' field 2).
-constexpr std::array<std::string_view, 64> templates = {
-    "ADD R0,R1",    "ADDC R0,R1",   "ADDQ Q0,R1",    "ADDQT Q0,R1",   "SUB R0,R1",
-    "SUBC R0,R1",   "SUBQ Q0,R1",   "SUBQT Q0,R1",   "NEG R1",        "AND R0,R1",
-    "OR R0,R1",     "XOR R0,R1",    "NOT R1",        "BTST #0,R1",    "BSET #0,R1",
-    "BCLR #0,R1",   "MULT R0,R1",   "IMULT R0,R1",   "IMULTN R0,R1",  "RESMAC R1",
-    "IMACN R0,R1",  "DIV R0,R1",    "ABS R1",        "SH R0,R1",      "SHLQ -0,R1",
-    "SHRQ Q0,R1",   "SHA R0,R1",    "SHARQ Q0,R1",   "ROR R0,R1",     "RORQ Q0,R1",
-    "CMP R0,R1",    "CMPQ #0,R1",   "SAT8 R1",       "SAT16 R1",      "MOVE R0,R1",
-    "MOVEQ #0,R1",  "MOVETA R0,R1", "MOVEFA R0,R1",  "MOVEI K0,R1",   "LOADB I0,R1",
-    "LOADW I0,R1",  "LOAD I0,R1",   "LOADP R0,R1",   "LOAD 40,R1",    "LOAD 50,R1",
-    "STOREB R1,I0", "STOREW R1,I0", "STORE R1,I0",   "STOREP R1,I0",  "STORE R1,40",
-    "STORE R1,50",  "MOVE P0,R1",   "JUMP C1,I0",    "JR C1,O0",      "MMULT R0,R1",
-    "MTOI R0,R1",   "NORMI R0,R1",  "NOP X0",        "LOAD $0,R1",    "LOAD %0,R1",
-    "STORE R1,$0",  "STORE R1,%0",  "SAT24 R1",      "PACKUNPACK R0,R1",
-};
-
-constexpr std::array<std::string_view, 32> condition_names = {
-    "T", "NZ", "Z", "F", "NC", "NC NZ", "NC Z", "F", "C", "C NZ", "C Z", "F", "F", "F", "F", "F",
-    "T", "NZ", "Z", "F", "NN", "NN NZ", "NN Z", "F", "N", "N NZ", "N Z", "F", "F", "F", "F", "F"};
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -115,7 +96,7 @@ struct assembler {
         break;
       case 'C':
         for (uint32_t c = 0; c < 32 && !field; ++c)
-          if (condition_names[c] == text) field = c;
+          if (risc_condition_name(c) == text) field = c;
         break;
       case 'K':
         if (!strip(text, "#")) return false;
@@ -144,10 +125,10 @@ struct assembler {
     const std::string_view mnemonic = line.substr(0, blank);
     const std::string_view rest = blank == std::string_view::npos ? "" : trim(line.substr(blank));
     for (uint32_t op = 0; op < 64; ++op) {
-      const std::string_view t = templates[op];
+      const std::string_view t = risc_template(op, 0);
       const std::size_t space = t.find(' ');
       if (t.substr(0, space) != mnemonic) continue;
-      const std::string_view codes = t.substr(space + 1);
+      const std::string_view codes = trim(t.substr(space));
       // One operand, or two separated by the first comma that is not in
       // a condition name (condition names hold no comma).
       std::string_view texts[2] = {rest, {}};
@@ -158,7 +139,7 @@ struct assembler {
         texts[0] = trim(rest.substr(0, comma));
         texts[1] = trim(rest.substr(comma + 1));
       }
-      uint32_t word = op << 10;
+      uint32_t word = risc_word(op);
       std::optional<uint32_t> immediate;
       bool ok = operand(codes[0], codes[1], texts[0], at, word, immediate);
       if (ok && two) ok = operand(codes[3], codes[4], texts[1], at, word, immediate);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/bus_map.h"
+
 uint32_t BlitterRegRead(uint32_t address);
 void BlitterRegWrite(uint32_t address, uint32_t value);
 void initialise_blitter();
@@ -122,9 +124,9 @@ enum blitter_lfu : uint32_t {
   LFU_ONE = 15,
 };
 
-// Half-word i of page 0xF022 is stored at this byte offset of the record,
-// or ends the process where it is -1.
-inline constexpr uint32_t blitter_page = 0xF02200;
+inline constexpr uint32_t blitter_page = bus_map::blitter.first;
+// Half-word i of the blitter's page is stored at this byte offset of the
+// record, or ends the process where it is -1.
 inline constexpr std::size_t blitter_write_map_size = 128;
 extern const std::array<int32_t, blitter_write_map_size> blitter_write_map;
 

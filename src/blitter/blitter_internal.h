@@ -11,6 +11,14 @@
 
 namespace blitter_detail {
 
+// X-add modes (bits 17-16 of A1_FLAGS and A2_FLAGS).
+enum x_add_mode : uint32_t { add_phrase = 0, add_pixel = 1, add_none = 2, add_increment = 3 };
+constexpr uint32_t x_add_mode_of(uint32_t flags) { return (flags >> 16) & 3; }
+
+// Pixel-size field (bits 5-3 of A1_FLAGS and A2_FLAGS): 2^field bits.
+constexpr uint32_t pixel_size_field(uint32_t flags) { return (flags >> 3) & 7; }
+inline constexpr uint32_t sixteen_bits = 4;
+
 // B_IINC as a signed 24-bit value: bits 23-16 a signed integer part.
 inline int32_t iinc_value(uint32_t iinc) {
   const int32_t integer = static_cast<int8_t>(static_cast<uint8_t>(iinc >> 16));
@@ -63,20 +71,21 @@ struct host_window {
 // The memory the blitter reaches: main RAM (not its mirror), the first 2 MB
 // of the ROM copy and the GPU local RAM in both windows.
 inline bool translate(uint32_t address, host_window& window) {
-  if (address < ram_size) {
-    window = {jaguar_ram, address & ~1u, ram_size - 1, ram_size};
+  using namespace bus_map;
+  if (ram.contains(address)) {
+    window = {jaguar_ram, (address - ram.first) & ~1u, ram_size - 1, ram.size()};
     return true;
   }
-  if (address - 0x800000u < 0x200000u) {
-    window = {jaguar_rom, (address - 0x800000u) & ~1u, rom_buffer_size - 1, 0x200000u};
+  if (rom_blitter.contains(address)) {
+    window = {jaguar_rom, (address - rom_blitter.first) & ~1u, rom_buffer_size - 1, rom_blitter.size()};
     return true;
   }
-  if (address - 0xF03000u < gpu_local_ram_size) {
-    window = {gpu_local_ram, (address - 0xF03000u) & ~1u, gpu_local_ram_size - 1, gpu_local_ram_size};
+  if (gpu_ram.contains(address)) {
+    window = {gpu_local_ram, (address - gpu_ram.first) & ~1u, gpu_local_ram_size - 1, gpu_ram.size()};
     return true;
   }
-  if (address - 0xF0B000u < gpu_local_ram_size) {
-    window = {gpu_local_ram, (address - 0xF0B000u) & ~1u, gpu_local_ram_size - 1, gpu_local_ram_size};
+  if (gpu_ram_alias.contains(address)) {
+    window = {gpu_local_ram, (address - gpu_ram_alias.first) & ~1u, gpu_local_ram_size - 1, gpu_ram_alias.size()};
     return true;
   }
   return false;

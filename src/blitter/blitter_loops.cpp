@@ -24,25 +24,55 @@
 
 namespace {
 
-using blitter_detail::add_intensity;
-using blitter_detail::host_window;
-using blitter_detail::iinc_value;
-using blitter_detail::load_word;
-using blitter_detail::store_word;
-using blitter_detail::shade_pixel;
-using blitter_detail::translate;
+using namespace blitter_detail;
 
 enum class blit_kind { generic, gouraud_fill, copy, copy_scaled, pattern_fill };
 
-// X-add modes (bits 17-16 of A1_FLAGS and A2_FLAGS).
-enum x_add_mode : uint32_t { add_phrase = 0, add_pixel = 1, add_none = 2, add_increment = 3 };
+// What a loop takes for granted of its commands. The chooser gives a
+// specialised loop only the commands that fit it, and its settings hold what
+// it takes for granted as constants, so the compiler drops those tests.
+enum class fixed : uint8_t { read, on, off };  // a B_CMD feature read, or fixed on or off
+struct loop_shape {
+  fixed srcen = fixed::read, gourd = fixed::read, patdsel = fixed::read, srcshade = fixed::read, dcompen = fixed::read;
+  bool a1_add_increment = false;  // A1's X-add mode is add_increment
+  bool sixteen_bit = false;       // the format pointer's pixels are 16 bits
+};
+template <blit_kind K>
+constexpr loop_shape shape = {};
+template <>
+constexpr loop_shape shape<blit_kind::gouraud_fill> = {
+    .srcen = fixed::off, .gourd = fixed::on, .patdsel = fixed::on, .srcshade = fixed::off, .sixteen_bit = true};
+template <>
+constexpr loop_shape shape<blit_kind::copy> = {
+    .srcen = fixed::on, .gourd = fixed::off, .patdsel = fixed::off, .sixteen_bit = true};
+template <>
+constexpr loop_shape shape<blit_kind::copy_scaled> = {
+    .srcen = fixed::on, .gourd = fixed::off, .patdsel = fixed::off, .dcompen = fixed::off,
+    .a1_add_increment = true, .sixteen_bit = true};
+template <>
+constexpr loop_shape shape<blit_kind::pattern_fill> = {
+    .srcen = fixed::off, .gourd = fixed::off, .patdsel = fixed::on, .sixteen_bit = true};
 
-uint32_t x_add_mode_of(uint32_t flags) { return (flags >> 16) & 3; }
-uint32_t pixel_size_field(uint32_t flags) { return (flags >> 3) & 7; }
-constexpr uint32_t sixteen_bits = 4;  // pixel-size field of 16 bits per pixel
+// A feature of a command as loop shape f sees it.
+constexpr bool feature(fixed f, uint32_t cmd, uint32_t bit) { return f == fixed::read ? (cmd & bit) != 0 : f == fixed::on; }
+constexpr bool fits(fixed f, uint32_t cmd, uint32_t bit) { return f == fixed::read || feature(f, cmd, bit) == ((cmd & bit) != 0); }
 
-// A command's settings, read once before its lines run. Loop K's
-// read_settings makes the features its commands cannot vary constants.
+// The flags that give the pixel size and the line mode: A2's when A2 is the
+// destination without a source, else A1's.
+constexpr bool format_is_a2(bool dsta2, bool srcen) { return dsta2 && !srcen; }
+
+// Whether loop K takes the command.
+template <blit_kind K>
+bool takes(const blitter_record& r) {
+  constexpr loop_shape f = shape<K>;
+  const uint32_t cmd = r.B_CMD;
+  return fits(f.srcen, cmd, SRCEN) && fits(f.gourd, cmd, GOURD) && fits(f.patdsel, cmd, PATDSEL) &&
+         fits(f.srcshade, cmd, SRCSHADE) && fits(f.dcompen, cmd, DCOMPEN) &&
+         (!f.a1_add_increment || x_add_mode_of(r.A1_FLAGS) == add_increment) &&
+         (!f.sixteen_bit || pixel_size_field(format_is_a2(cmd & DSTA2, cmd & SRCEN) ? r.A2_FLAGS : r.A1_FLAGS) == sixteen_bits);
+}
+
+// A command's settings, read once before its lines run, with loop K's shape.
 template <blit_kind K>
 struct blit_settings {
   uint32_t lfu;
@@ -69,26 +99,24 @@ struct blit_settings {
 
 template <blit_kind K>
 blit_settings<K> read_settings(const blitter_record& r) {
-  constexpr bool generic = K == blit_kind::generic;
-  constexpr bool copies = K == blit_kind::copy || K == blit_kind::copy_scaled;
-  constexpr bool fills = K == blit_kind::gouraud_fill || K == blit_kind::pattern_fill;
+  constexpr loop_shape f = shape<K>;
   const uint32_t cmd = r.B_CMD;
   blit_settings<K> s{};
   s.lfu = (cmd & LFU_FIELD) >> 21;
   s.zero = s.lfu == LFU_ZERO;
-  s.srcen = generic ? (cmd & SRCEN) != 0 : copies;
-  s.gourd = generic ? (cmd & GOURD) != 0 : K == blit_kind::gouraud_fill;
-  s.patdsel = generic ? (cmd & PATDSEL) != 0 : fills;
-  s.srcshade = K != blit_kind::gouraud_fill && (cmd & SRCSHADE) != 0;
-  s.dcompen = K != blit_kind::copy_scaled && (cmd & DCOMPEN) != 0;
+  s.srcen = feature(f.srcen, cmd, SRCEN);
+  s.gourd = feature(f.gourd, cmd, GOURD);
+  s.patdsel = feature(f.patdsel, cmd, PATDSEL);
+  s.srcshade = feature(f.srcshade, cmd, SRCSHADE);
+  s.dcompen = feature(f.dcompen, cmd, DCOMPEN);
   s.dsta2 = (cmd & DSTA2) != 0;
   s.clip = (cmd & CLIPA1) != 0;
   s.update_a2 = (cmd & UPDA2) != 0;
-  s.format_a2 = s.dsta2 && !s.srcen;
-  s.mode_a1 = K == blit_kind::copy_scaled ? add_increment : x_add_mode_of(r.A1_FLAGS);
+  s.format_a2 = format_is_a2(s.dsta2, s.srcen);
+  s.mode_a1 = f.a1_add_increment ? add_increment : x_add_mode_of(r.A1_FLAGS);
   s.mode_a2 = x_add_mode_of(r.A2_FLAGS);
   s.phrase_mode = (s.format_a2 ? s.mode_a2 : s.mode_a1) == add_phrase;
-  s.bpp = generic ? 1u << pixel_size_field(s.format_a2 ? r.A2_FLAGS : r.A1_FLAGS) : 16;
+  s.bpp = f.sixteen_bit ? 16 : 1u << pixel_size_field(s.format_a2 ? r.A2_FLAGS : r.A1_FLAGS);
   s.dsten = (cmd & DSTEN) != 0 && s.bpp < 16;
   s.w1 = blitter_window_width(r.A1_FLAGS & 0xFFFF);
   s.w2 = blitter_window_width(r.A2_FLAGS & 0xFFFF);
@@ -560,6 +588,15 @@ void run_blit() {
 }
 
 }  // namespace
+
+blit_loop blitter_choose_loop() {
+  const blitter_record& r = blitter_struct;
+  if (takes<blit_kind::copy_scaled>(r)) return blit_copy_scaled;
+  if (takes<blit_kind::copy>(r)) return blit_copy;
+  if (takes<blit_kind::gouraud_fill>(r)) return blit_gouraud_fill;
+  if (takes<blit_kind::pattern_fill>(r)) return blit_pattern_fill;
+  return blit_generic;
+}
 
 void blit_generic() { run_blit<blit_kind::generic>(); }
 void blit_gouraud_fill() { run_blit<blit_kind::gouraud_fill>(); }

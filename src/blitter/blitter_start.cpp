@@ -1,6 +1,7 @@
 // Command start: the checks of unsupported features, the choice of loop and
 // the cycle cost.
 #include "blitter/blitter.h"
+#include "blitter/blitter_internal.h"
 #include "core/console.h"
 #include "core/settings.h"
 
@@ -38,28 +39,11 @@ uint32_t command_cost(const blitter_record& r) {
   uint32_t per_pixel = 1;
   if (r.B_CMD & SRCEN) per_pixel = (r.A1_BASE >> 16) == (r.A2_BASE >> 16) ? 2 : 6;
   uint32_t cost = static_cast<uint32_t>(r.B_COUNT.inner) * r.B_COUNT.outer * per_pixel;
-  if (((r.A1_FLAGS >> 16) & 3) == 0) cost >>= 2;
+  if (blitter_detail::x_add_mode_of(r.A1_FLAGS) == blitter_detail::add_phrase) cost >>= 2;
   return cost;
 }
 
 }  // namespace
-
-blit_loop blitter_choose_loop() {
-  const blitter_record& r = blitter_struct;
-  const uint32_t cmd = r.B_CMD;
-  const bool srcen = cmd & SRCEN;
-  const uint32_t format_flags = (cmd & DSTA2) && !srcen ? r.A2_FLAGS : r.A1_FLAGS;
-  if (((format_flags >> 3) & 7) != 4) return blit_generic;
-  const bool gourd = cmd & GOURD;
-  const bool patdsel = cmd & PATDSEL;
-  if (srcen && !gourd) {
-    if (!patdsel && !(cmd & DCOMPEN) && ((r.A1_FLAGS >> 16) & 3) == 3) return blit_copy_scaled;
-    return patdsel ? blit_generic : blit_copy;
-  }
-  if (!srcen && gourd) return patdsel && !(cmd & SRCSHADE) ? blit_gouraud_fill : blit_generic;
-  if (!srcen && !gourd) return patdsel ? blit_pattern_fill : blit_generic;
-  return blit_generic;
-}
 
 void blitter_start() {
   if (verbose) dump_blitter_registers();

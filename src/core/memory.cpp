@@ -41,39 +41,44 @@ uint8_t* rom_pointer = jaguar_rom;
 uint8_t* gpu_ram_pointer = gpu_local_ram;
 uint8_t* dsp_ram_pointer = dsp_local_ram;
 
-using ram_region = memory_region<jaguar_ram, 0x000000, ram_size>;
-using ram_mirror_region = memory_region<jaguar_ram, 0x200000, ram_size>;
-using rom_region = memory_region<rom_pointer, 0x800000, rom_buffer_size>;
-using gpu_ram_region = memory_region<gpu_ram_pointer, 0xF03000, gpu_local_ram_size>;
-using gpu_ram_alias_region = memory_region<gpu_ram_pointer, 0xF0B000, gpu_local_ram_size>;
-using dsp_ram_region = memory_region<dsp_ram_pointer, 0xF1B000, dsp_local_ram_size>;
+using ram_region = memory_region<jaguar_ram, bus_map::ram.first, ram_size>;
+using ram_mirror_region = memory_region<jaguar_ram, bus_map::ram_mirror.first, ram_size>;
+using rom_region = memory_region<rom_pointer, bus_map::rom.first, rom_buffer_size>;
+using gpu_ram_region = memory_region<gpu_ram_pointer, bus_map::gpu_ram.first, gpu_local_ram_size>;
+using gpu_ram_alias_region = memory_region<gpu_ram_pointer, bus_map::gpu_ram_alias.first, gpu_local_ram_size>;
+using dsp_ram_region = memory_region<dsp_ram_pointer, bus_map::dsp_ram.first, dsp_local_ram_size>;
 
 constexpr uint32_t ram_map_size = ram_size;
 constexpr off_t ram_physical_address = 0x2200000;
 
 void point_ram_ranges_at(uint8_t* ram) {
   for (read16_range& r : read16_ranges) {
-    if (r.first == 0x000000 || r.first == 0x200000) r.host = ram;
+    if (r.first == bus_map::ram.first || r.first == bus_map::ram_mirror.first) r.host = ram;
   }
 }
 
 }  // namespace
 
+namespace {
+constexpr read16_range memory_entry(bus_range r, uint8_t* host) { return {r.first, r.end, nullptr, host}; }
+constexpr read16_range register_entry(bus_range r, bus_read_handler handler) { return {r.first, r.end, handler, nullptr}; }
+}  // namespace
+
 std::array<read16_range, read16_range_count> read16_ranges = {{
-    {0x000000, 0x200000, nullptr, nullptr},
-    {0xF03000, 0xF04000, nullptr, gpu_local_ram},
+    memory_entry(bus_map::ram, nullptr),
+    memory_entry(bus_map::gpu_ram, gpu_local_ram),
     // Ahead of Tom's catch-all range, which would otherwise hide it.
-    {0xF0B000, 0xF0C000, nullptr, gpu_local_ram},
-    {0xF1B000, 0xF1D000, nullptr, dsp_local_ram},
-    {0x800000, 0xE00000, nullptr, jaguar_rom},
-    {0xF1A100, 0xF1A120, JerryDspRegRead, nullptr},
-    {0xF02100, 0xF02120, TomGpuRegRead, nullptr},
-    {0xF02200, 0xF022A0, BlitterRegRead, nullptr},
-    {0xF00000, 0xF000E4, TomRegRead, nullptr},
-    {0xF00000, 0xF10000, TomClutRead, nullptr},
-    {0xF10000, 0xF20000, JerryRegRead, nullptr},
-    {0xDFFF00, 0xE00000, CD_read, nullptr},
-    {0x200000, 0x400000, nullptr, nullptr},
+    memory_entry(bus_map::gpu_ram_alias, gpu_local_ram),
+    memory_entry(bus_map::dsp_ram, dsp_local_ram),
+    memory_entry(bus_map::rom, jaguar_rom),
+    register_entry(bus_map::dsp_control, JerryDspRegRead),
+    register_entry(bus_map::gpu_control, TomGpuRegRead),
+    register_entry(bus_map::blitter, BlitterRegRead),
+    register_entry(bus_map::tom_registers, TomRegRead),
+    register_entry(bus_map::tom, TomClutRead),
+    register_entry(bus_map::jerry, JerryRegRead),
+    register_entry(bus_map::cd_unit, CD_read),
+    memory_entry(bus_map::ram_mirror, nullptr),
     {0xFFFFFFFF, 0, nullptr, nullptr},
 }};
 
@@ -106,9 +111,9 @@ uint32_t unmapped_read16(uint32_t) { return 0; }
 void unmapped_write8(uint32_t, uint32_t) {}
 void unmapped_write16(uint32_t, uint32_t) {}
 
-uint32_t tom_page_read16(uint32_t a) { return a <= 0xF000E3 ? TomRegRead(a) : TomClutRead(a); }
+uint32_t tom_page_read16(uint32_t a) { return a < bus_map::tom_registers.end ? TomRegRead(a) : TomClutRead(a); }
 void tom_page_write16(uint32_t a, uint32_t v) {
-  if (a <= 0xF000E3) {
+  if (a < bus_map::tom_registers.end) {
     TomRegWrite(a, v);
   } else {
     TomClutWrite(a, v);
@@ -116,7 +121,7 @@ void tom_page_write16(uint32_t a, uint32_t v) {
 }
 
 namespace {
-bool is_audio_serial_register(uint32_t a) { return a >= 0xF1A148 && a <= 0xF1A157; }
+bool is_audio_serial_register(uint32_t a) { return a >= bus_map::audio_serial.first && a < bus_map::audio_serial.end; }
 }  // namespace
 
 uint32_t dsp_page_read16(uint32_t a) {
@@ -131,7 +136,7 @@ void dsp_page_write16(uint32_t a, uint32_t v) {
 }
 
 void reject_byte_write(uint32_t a, uint32_t) {
-  if (a >= 0xF02F01 && a <= 0xF02FFF) return;
+  if (a >= bus_map::byte_writes_ignored.first && a < bus_map::byte_writes_ignored.end) return;
   std::exit(-1);
 }
 
@@ -155,33 +160,34 @@ int initialise_fast_memory_map() {
   write16_pages.fill(unmapped_write16);
 
   struct range {
-    uint32_t first, end;
+    bus_range where;
     bus_read_handler read8;
     bus_write_handler write8;
     bus_read_handler read16;
     bus_write_handler write16;
   };
   static constexpr range ranges[] = {
-      {0x000000, 0x200000, ram_read8, ram_write8, ram_read16, ram_write16},
-      {0x200000, 0x400000, ram_mirror_read8, ram_mirror_write8, ram_mirror_read16, ram_mirror_write16},
-      {0x800000, 0xE00000, rom_read8, rom_write8, rom_read16, rom_write16},
-      {0xDFFF00, 0xE00000, nullptr, reject_byte_write, CD_read, CD_write},
-      {0xF00000, 0xF20000, nullptr, reject_byte_write, nullptr, nullptr},
-      {0xF00000, 0xF10000, nullptr, nullptr, TomClutRead, TomClutWrite},
-      {0xF00000, 0xF000E4, nullptr, nullptr, tom_page_read16, tom_page_write16},
-      {0xF03000, 0xF04000, gpu_ram_read8, gpu_ram_write8, gpu_ram_read16, gpu_ram_write16},
-      {0xF0B000, 0xF0C000, gpu_ram_alias_read8, gpu_ram_alias_write8, gpu_ram_alias_read16, gpu_ram_alias_write16},
-      {0xF02200, 0xF022A0, nullptr, nullptr, BlitterRegRead, BlitterRegWrite},
-      {0xF02100, 0xF02120, nullptr, nullptr, TomGpuRegRead, TomGpuRegWrite},
-      {0xF10000, 0xF20000, nullptr, nullptr, JerryRegRead, JerryRegWrite},
-      {0xF1A100, 0xF1A120, nullptr, nullptr, dsp_page_read16, dsp_page_write16},
-      {0xF1B000, 0xF1D000, dsp_ram_read8, dsp_ram_write8, dsp_ram_read16, dsp_ram_write16},
+      {bus_map::ram, ram_read8, ram_write8, ram_read16, ram_write16},
+      {bus_map::ram_mirror, ram_mirror_read8, ram_mirror_write8, ram_mirror_read16, ram_mirror_write16},
+      {bus_map::rom, rom_read8, rom_write8, rom_read16, rom_write16},
+      {bus_map::cd_unit, nullptr, reject_byte_write, CD_read, CD_write},
+      {bus_map::devices, nullptr, reject_byte_write, nullptr, nullptr},
+      {bus_map::tom, nullptr, nullptr, TomClutRead, TomClutWrite},
+      {bus_map::tom_registers, nullptr, nullptr, tom_page_read16, tom_page_write16},
+      {bus_map::gpu_ram, gpu_ram_read8, gpu_ram_write8, gpu_ram_read16, gpu_ram_write16},
+      {bus_map::gpu_ram_alias, gpu_ram_alias_read8, gpu_ram_alias_write8, gpu_ram_alias_read16, gpu_ram_alias_write16},
+      {bus_map::blitter, nullptr, nullptr, BlitterRegRead, BlitterRegWrite},
+      {bus_map::gpu_control, nullptr, nullptr, TomGpuRegRead, TomGpuRegWrite},
+      {bus_map::jerry, nullptr, nullptr, JerryRegRead, JerryRegWrite},
+      {bus_map::dsp_control, nullptr, nullptr, dsp_page_read16, dsp_page_write16},
+      {bus_map::dsp_ram, dsp_ram_read8, dsp_ram_write8, dsp_ram_read16, dsp_ram_write16},
   };
   for (const range& r : ranges) {
-    if (r.read8) fill_read8_pages(r.first, r.end, r.read8);
-    if (r.write8) fill_write8_pages(r.first, r.end, r.write8);
-    if (r.read16) fill_read16_pages(r.first, r.end, r.read16);
-    if (r.write16) fill_write16_pages(r.first, r.end, r.write16);
+    const auto [first, end] = r.where;
+    if (r.read8) fill_read8_pages(first, end, r.read8);
+    if (r.write8) fill_write8_pages(first, end, r.write8);
+    if (r.read16) fill_read16_pages(first, end, r.read16);
+    if (r.write16) fill_write16_pages(first, end, r.write16);
   }
   return 0;
 }

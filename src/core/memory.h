@@ -13,6 +13,8 @@
 #include <cstring>
 #include <memory>
 
+#include "core/bus_map.h"
+
 using bus_read_handler = uint32_t (*)(uint32_t address);
 using bus_write_handler = void (*)(uint32_t address, uint32_t value);
 
@@ -27,11 +29,11 @@ extern std::array<bus_write_handler, bus_page_count> write16_pages;
 // Host copies and their sizes. `jaguar_ram` points at the 2 MB shared with
 // the second core; the ROM buffer covers the whole 6 MB read window (and
 // more, to a power of two) so reads past the 4 MB image return 0.
-inline constexpr uint32_t ram_size = 0x200000;
+inline constexpr uint32_t ram_size = bus_map::ram.size();
 inline constexpr uint32_t rom_image_size = 0x400000;
 inline constexpr uint32_t rom_buffer_size = 0x800000;
-inline constexpr uint32_t gpu_local_ram_size = 0x1000;
-inline constexpr uint32_t dsp_local_ram_size = 0x2000;
+inline constexpr uint32_t gpu_local_ram_size = bus_map::gpu_ram.size();
+inline constexpr uint32_t dsp_local_ram_size = bus_map::dsp_ram.size();
 
 extern uint8_t* jaguar_ram;
 extern uint8_t jaguar_rom[rom_buffer_size];
@@ -129,7 +131,8 @@ void tom_page_write16(uint32_t address, uint32_t value);
 uint32_t dsp_page_read16(uint32_t address);
 void dsp_page_write16(uint32_t address, uint32_t value);
 
-// Byte writes to device pages end the process, except 0xF02F01-0xF02FFF.
+// Byte writes to device pages end the process, except in
+// bus_map::byte_writes_ignored.
 void reject_byte_write(uint32_t address, uint32_t value);
 
 // Regions for side-effect-free word reads (debuggers).

@@ -25,7 +25,8 @@ namespace {
 
 constexpr uint32_t go_bit = 1;
 constexpr uint32_t dsp_interrupt_1_enable = 1u << 5;
-constexpr uint32_t m68k_vblank_level = 2;
+// Tom's interrupts, the vertical blank and the timer, reach the 68000 here.
+constexpr uint32_t m68k_tom_level = 2;
 constexpr uint32_t m68k_tom_vector = 64;
 
 uint32_t frames_per_second() { return ntsc_mode ? 60 : 50; }
@@ -94,7 +95,7 @@ void count_frame_statistics(uint32_t fps) {
 
 void end_frame(uint32_t fps) {
   count_frame_statistics(fps);
-  if (tom_vblank_interrupt()) m68k_request_irq(m68k_vblank_level, m68k_tom_vector);
+  if (tom_vblank_interrupt()) m68k_request_irq(m68k_tom_level, m68k_tom_vector);
   m68k_clear_total_cycles();
   profiler_switch(profile_object_processor);
   wait_second_arm_idle();
@@ -134,7 +135,7 @@ void run_slice() {
 
   if (tom_pit_tick(2 * slice_cycles)) {
     host_event_hook();
-    m68k_request_irq(m68k_vblank_level, m68k_tom_vector);
+    m68k_request_irq(m68k_tom_level, m68k_tom_vector);
   }
   jerry_pit_tick(2 * slice_cycles);
   blitter_busy_tick(static_cast<int32_t>(slice_cycles));

@@ -28,29 +28,28 @@ uintptr_t host_dsp_ram() { return reinterpret_cast<uintptr_t>(dsp_local_ram); }
 
 // The regions the 68000 can execute from; everything else is fatal.
 struct executable_region {
-  uint32_t first;
-  uint32_t end;  // exclusive
+  bus_range where;
   uintptr_t (*host)();
 };
 constexpr std::array<executable_region, 5> executable_regions = {{
-    {0x000000, 0x200000, host_ram},
-    {0x200000, 0x400000, host_ram},
-    {0x800000, 0xC00000, host_rom},
-    {0xF03000, 0xF04000, host_gpu_ram},
-    {0xF1B000, 0xF1D000, host_dsp_ram},
+    {bus_map::ram, host_ram},
+    {bus_map::ram_mirror, host_ram},
+    {bus_map::rom_executable, host_rom},
+    {bus_map::gpu_ram, host_gpu_ram},
+    {bus_map::dsp_ram, host_dsp_ram},
 }};
 
 }  // namespace
 
 uintptr_t MyCheckPc(uintptr_t pc) {
   const uint32_t a = static_cast<uint32_t>(pc - static_cast<uintptr_t>(m68k_context.mem_base)) & bus_address_mask;
-  for (const executable_region& r : executable_regions) {
-    if (a >= r.first && a < r.end) {
-      const uintptr_t base = r.host() - r.first;
+  for (const auto& [where, host] : executable_regions) {
+    if (a >= where.first && a < where.end) {
+      const uintptr_t base = host() - where.first;
       m68k_context.mem_base = static_cast<intptr_t>(base);
       // Sequential fetch may run to the region's end without a new check.
-      m68k_context.fetch_start = base + r.first;
-      m68k_context.fetch_limit = base + r.end;
+      m68k_context.fetch_start = base + where.first;
+      m68k_context.fetch_limit = base + where.end;
       return base + a;
     }
   }
@@ -59,40 +58,14 @@ uintptr_t MyCheckPc(uintptr_t pc) {
   std::exit(-1);
 }
 
-uint32_t m68k_read8(uint32_t address) {
-  const uint32_t a = address & bus_address_mask;
-  return read8_pages[a >> 8](a);
-}
-
-uint32_t m68k_read16(uint32_t address) {
-  const uint32_t a = address & bus_address_mask;
-  return read16_pages[a >> 8](a);
-}
-
-uint32_t m68k_read32(uint32_t address) {
-  const uint32_t a = address & bus_address_mask;
-  const bus_read_handler read = read16_pages[a >> 8];
-  const uint32_t high = read(a);
-  const uint32_t low = read(a + 2);
-  return (high << 16) | (low & 0xFFFF);
-}
-
-void m68k_write8(uint32_t address, uint32_t value) {
-  const uint32_t a = address & bus_address_mask;
-  write8_pages[a >> 8](a, value & 0xFF);
-}
-
-void m68k_write16(uint32_t address, uint32_t value) {
-  const uint32_t a = address & bus_address_mask;
-  write16_pages[a >> 8](a, value & 0xFFFF);
-}
-
-void m68k_write32(uint32_t address, uint32_t value) {
-  const uint32_t a = address & bus_address_mask;
-  const bus_write_handler write = write16_pages[a >> 8];
-  write(a, value >> 16);
-  write(a + 2, value & 0xFFFF);
-}
+// The interpreter's bus callbacks: the bus helpers, with byte and word
+// values masked to the access width.
+uint32_t m68k_read8(uint32_t address) { return bus_read8(address); }
+uint32_t m68k_read16(uint32_t address) { return bus_read16(address); }
+uint32_t m68k_read32(uint32_t address) { return bus_read32(address); }
+void m68k_write8(uint32_t address, uint32_t value) { bus_write8(address, value & 0xFF); }
+void m68k_write16(uint32_t address, uint32_t value) { bus_write16(address, value & 0xFFFF); }
+void m68k_write32(uint32_t address, uint32_t value) { bus_write32(address, value); }
 
 int m68k_acknowledge_irq(int level) {
   m68k_context.irq = 0;

@@ -6,16 +6,17 @@ namespace {
 // X of an idle loop only tests registers: AND or OR of a register with
 // itself, CMP, CMPQ.
 inline bool is_loop_test(uint32_t x) {
-  const uint32_t op = x & 0xFC00;
-  if (op == 0x7800 || op == 0x7C00) return true;
-  return (op == 0x2400 || op == 0x2800) && ((x >> 5) & 31) == (x & 31);
+  using namespace risc_opcode;
+  const uint32_t op = risc_opcode_of(x);
+  if (op == CMP || op == CMPQ) return true;
+  return (op == AND || op == OR) && ((x >> 5) & 31) == (x & 31);
 }
 
 template <uint32_t F1, uint32_t CC>
 inline void jr_rule(JagRISCState* s) {
   if (!jagrisc::condition_holds<CC>(s)) return;
   if constexpr (F1 == 30) {
-    const bool sleep = s->last_jr_pc == s->pc && JagRISC_FetchWord(s, s->pc) == 0xE400 &&
+    const bool sleep = s->last_jr_pc == s->pc && JagRISC_FetchWord(s, s->pc) == risc_word(risc_opcode::NOP) &&
                        is_loop_test(JagRISC_FetchWord(s, s->pc - 4));
     s->last_jr_pc = s->pc;
     jagrisc::run_one(s);

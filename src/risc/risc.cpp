@@ -60,8 +60,8 @@ inline bool stopped(const JagRISCState* s) { return (s->ctrl & (risc_ctrl_go | r
 //    and ir is the MOVE's word again) or changes only a register, so ctrl
 //    needs no test while pc stands;
 //  - any other word may read pc or ir, move pc or stop the processor.
-constexpr bool is_move_word(uint32_t word) { return word - 0x8800 < 0x400; }
-constexpr bool is_register_word(uint32_t word) { return word < 0x9800 && !is_move_word(word); }
+constexpr bool is_move_word(uint32_t word) { return word - risc_word(risc_opcode::MOVE) < risc_words_per_opcode; }
+constexpr bool is_register_word(uint32_t word) { return word < risc_word(risc_opcode::MOVEI) && !is_move_word(word); }
 
 // The most a straight run takes at once, so that its byte offsets fit 32 bits.
 constexpr uint32_t most_per_run = 0x40000000;
@@ -89,7 +89,7 @@ template <uint8_t* Ram, uint32_t Base, uint32_t Size>
   for (;;) {
     std::size_t word = word_at(at);
     at += 2;
-    while (word < 0x8000 || is_register_word(word)) [[likely]] {
+    while (word < risc_word(risc_opcode::SAT8) || is_register_word(word)) [[likely]] {
       table[word](s, static_cast<uint32_t>(word));
       if (at == end) [[unlikely]] {
         // The handler left memory alone: the word it ran is still there.

@@ -29,7 +29,7 @@ struct JagRISCState {
   uint32_t mac_hi;
   uint32_t last_jr_pc;
   uint32_t spinlock;
-  int32_t fetch_offset;  // bus base of the local RAM that holds pc
+  int32_t fetch_offset;  // not a host offset: the RISC base of the local RAM last selected for pc
   uint32_t reserved_2[2];
 };
 static_assert(sizeof(JagRISCState) == 344);
@@ -54,9 +54,9 @@ static_assert(offsetof(JagRISCState, fetch_offset) == 332);
 extern JagRISCState gpu_state;
 extern JagRISCState dsp_state;
 
-// Bus bases and sizes of the two local RAMs.
-inline constexpr uint32_t gpu_local_ram_base = 0xF03000;
-inline constexpr uint32_t dsp_local_ram_base = 0xF1B000;
+// Bus bases of the two local RAMs (sizes in core/memory.h).
+inline constexpr uint32_t gpu_local_ram_base = bus_map::gpu_ram.first;
+inline constexpr uint32_t dsp_local_ram_base = bus_map::dsp_ram.first;
 
 // CTRL and FLAGS bits used across the core.
 inline constexpr uint32_t risc_ctrl_go = 0x00000001;
@@ -110,8 +110,7 @@ struct risc_debug_record {
   uint32_t running;  // GO, copied by the Tom and Jerry debug copies
 };
 
-extern const std::array<const char*, 99> risc_disasm_strings;
-
+// The disassembler's templates and condition names: risc/risc_templates.h.
 uint32_t JagRISC_PeekWord(uint32_t address, uint32_t* outcome);
 void JagRISC_Disassemble(char* buffer, uint32_t id, uint32_t& address);
 void JagRISC_FormatOperand(char*& cursor, const char* operand, uint32_t word, uint32_t address);

@@ -6,30 +6,8 @@
 #include "core/console.h"
 #include "core/memory.h"
 #include "risc/risc.h"
-
-const std::array<const char*, 99> risc_disasm_strings = {
-    "ADD    R0,R1", "ADDC   R0,R1", "ADDQ   Q0,R1", "ADDQT  Q0,R1",  // 0-3
-    "SUB    R0,R1", "SUBC   R0,R1", "SUBQ   Q0,R1", "SUBQT  Q0,R1",  // 4-7
-    "NEG    R1",    "AND    R0,R1", "OR     R0,R1", "XOR    R0,R1",  // 8-11
-    "NOT    R1",    "BTST   #0,R1", "BSET   #0,R1", "BCLR   #0,R1",  // 12-15
-    "MULT   R0,R1", "IMULT  R0,R1", "IMULTN R0,R1", "RESMAC R1",     // 16-19
-    "IMACN  R0,R1", "DIV    R0,R1", "ABS    R1",    "SH     R0,R1",  // 20-23
-    "SHLQ   -0,R1", "SHRQ   Q0,R1", "SHA    R0,R1", "SHARQ  Q0,R1",  // 24-27
-    "ROR    R0,R1", "RORQ   Q0,R1", "CMP    R0,R1", "CMPQ   #0,R1",  // 28-31
-    "/SAT8   R1/SUBQMOD Q0,R1", "/SAT16  R1/SAT16S R1",              // 32-33
-    "MOVE   R0,R1", "MOVEQ  #0,R1", "MOVETA R0,R1", "MOVEFA R0,R1",  // 34-37
-    "MOVEI  K0,R1", "LOADB  I0,R1", "LOADW  I0,R1", "LOAD   I0,R1",  // 38-41
-    "/LOADP  R0,R1/SAT32S R1", "LOAD   40,R1", "LOAD   50,R1",       // 42-44
-    "STOREB R1,I0", "STOREW R1,I0", "STORE  R1,I0",                  // 45-47
-    "/STOREP R1,I0/MIRROR R1", "STORE  R1,40", "STORE  R1,50",       // 48-50
-    "MOVE   P0,R1", "JUMP   C1,I0", "JR     C1,O0", "MMULT  R0,R1",  // 51-54
-    "MTOI   R0,R1", "NORMI  R0,R1", "NOP    X0",    "LOAD   $0,R1",  // 55-58
-    "LOAD   %0,R1", "STORE  R1,$0", "STORE  R1,%0", "/SAT24  R1/? R1",  // 59-62
-    "/PACKUNPACK R0,R1/ADDQMOD Q0,R1",                                  // 63
-    "T", "NZ", "Z", "F", "NC", "NC NZ", "NC Z", "F", "C", "C NZ", "C Z", "F", "F", "F", "F", "F",  // 64-79
-    "T", "NZ", "Z", "F", "NN", "NN NZ", "NN Z", "F", "N", "N NZ", "N Z", "F", "F", "F", "F", "F",  // 80-95
-    "READABLE", "REGISTER", "UNKNOWN ",                                                            // 96-98
-};
+#include "risc/risc_opcodes.h"
+#include "risc/risc_templates.h"
 
 uint32_t JagRISC_PeekWord(uint32_t address, uint32_t* outcome) { return range_list_read16(address, outcome); }
 
@@ -44,7 +22,7 @@ void put_text(char*& cursor, const char* text) {
   while (*text) *cursor++ = *text++;
 }
 
-bool is_movei(uint32_t word) { return (word & 0xFC00) == 0x9800; }
+bool is_movei(uint32_t word) { return risc_opcode_of(word) == risc_opcode::MOVEI; }
 
 }  // namespace
 
@@ -85,7 +63,7 @@ void JagRISC_FormatOperand(char*& cursor, const char* operand, uint32_t word, ui
       put_text(cursor, ")");
       break;
     case 'C':
-      put_text(cursor, risc_disasm_strings[64 + v]);
+      put_text(cursor, risc_disasm_strings[risc_condition_names_at + v]);
       break;
     case 'K': {
       const uint32_t high = JagRISC_PeekWord(address + 4, nullptr);
@@ -114,12 +92,12 @@ void JagRISC_Disassemble(char* buffer, uint32_t id, uint32_t& address) {
   char* cursor = buffer;
   cursor += std::sprintf(cursor, "%6.6X ", address);
   if (outcome != 0) {
-    put_text(cursor, risc_disasm_strings[96 + outcome]);
+    put_text(cursor, risc_disasm_strings[risc_outcome_names_at + outcome]);
     *cursor = 0;
     address += 2;
     return;
   }
-  const char* t = risc_disasm_strings[word >> 10];
+  const char* t = risc_disasm_strings[risc_opcode_of(word)];
   if (*t == '/') {
     ++t;
     if (id == 1) t = std::strchr(t, '/') + 1;

@@ -69,3 +69,23 @@
   X(61, STORE_R15R, r, r)         \
   X(62, SAT24, x, x)              \
   X(63, PACKUNPACK, x, x)
+
+#include <cstdint>
+
+// The opcodes by family name: risc_opcode::MOVE is 34.
+namespace risc_opcode {
+#define JAGRISC_OPCODE_NAME(op, F, T1, T2) F = op,
+enum : uint32_t { JAGRISC_OPCODES(JAGRISC_OPCODE_NAME) };
+#undef JAGRISC_OPCODE_NAME
+}  // namespace risc_opcode
+
+// Instruction words: the opcode in bits 15-10, field 1 in bits 9-5, field 2
+// in bits 4-0.
+inline constexpr uint32_t risc_opcode_shift = 10;
+inline constexpr uint32_t risc_opcode_mask = 0xFC00;
+inline constexpr uint32_t risc_words_per_opcode = 1u << risc_opcode_shift;
+constexpr uint32_t risc_word(uint32_t opcode, uint32_t field1 = 0, uint32_t field2 = 0) {
+  return opcode << risc_opcode_shift | field1 << 5 | field2;
+}
+constexpr uint32_t risc_opcode_of(uint32_t word) { return (word & risc_opcode_mask) >> risc_opcode_shift; }
+static_assert(risc_word(risc_opcode::NOP) == 0xE400 && risc_word(risc_opcode::MOVE, 1, 3) == 0x8823);

@@ -1,6 +1,5 @@
 // RiscHandlerTable: the 65,536 handlers by name, in word order.
 #include <cstdio>
-#include <cstdlib>
 
 #include "risc/risc_family.h"
 
@@ -14,10 +13,8 @@ JAGRISC_OPCODES(JAGRISC_DECLARE_OPCODE)
 
 const std::array<RiscHandler, risc_handler_count> RiscHandlerTable = {{JAGRISC_OPCODES(JAGRISC_TABLE_OPCODE)}};
 
-void jagrisc_unbuilt_opcode() { std::exit(-1); }
-
 void JagRISC_HandlerName(uint32_t word, char* buffer, std::size_t size) {
-  const jagrisc::opcode_info& info = jagrisc::opcode_map[(word >> 10) & 63];
+  const jagrisc::opcode_info& info = jagrisc::opcode_map[risc_opcode_of(word)];
   std::snprintf(buffer, size, "JagRISC_%s_%s%u_%s%u", info.family, info.tag1, (word >> 5) & 31, info.tag2,
                 word & 31);
 }

@@ -268,9 +268,7 @@ TEST_F(WindowedRun, WindowShowsTheTitleAndClosingEndsTheRun) {
   ASSERT_GT(vlx, 0);
 
   const bool title = wait_for_title();
-  if (status && output().find("VLX starting...") == std::string::npos) {
-    GTEST_SKIP() << "the emulator's start-up sequence is not built yet (vlx_main is the placeholder)";
-  }
+  ASSERT_NE(output().find("VLX starting..."), std::string::npos) << output() << errors();
   ASSERT_TRUE(title) << output() << errors();
   const std::vector<uint32_t> shown = window_picture(display, window);
   std::vector<uint16_t> pixels;

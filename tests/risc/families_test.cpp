@@ -1,4 +1,4 @@
-// The move, add and subtract families: the Parts' edge cases as tables, and
+// The move, add and subtract families: the edge cases as tables, and
 // every word of each opcode against an independent reference.
 #include <random>
 

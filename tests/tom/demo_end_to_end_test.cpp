@@ -3,26 +3,20 @@
 // after the tenth picture.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <vector>
-
-#include "demo_scene.h"
-
-#if VLX_HAS_START_UP
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/memory.h"
 #include "core/settings.h"
 #include "core/vlx_main.h"
+#include "demo_scene.h"
 #include "platform/handheld.h"
-#endif
 
 namespace {
-
-#if VLX_HAS_START_UP
 
 namespace fs = std::filesystem;
 
@@ -64,13 +58,5 @@ TEST(DemoCartridge, FramebufferAfterTenPictures) {
   EXPECT_EQ(shown, demo_scene::picture(9));
   handheld::stop();
 }
-
-#else
-
-TEST(DemoCartridge, FramebufferAfterTenPictures) {
-  GTEST_SKIP() << "needs the start-up sequence (vlx_main is still a placeholder)";
-}
-
-#endif
 
 }  // namespace

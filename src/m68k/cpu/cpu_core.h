@@ -168,14 +168,8 @@ inline void end_run_flags(Ctx* c) {
 }
 
 // Whether the run loop must take over after each instruction: trace on, or
-// a single step. One test of the two neighbouring bytes.
-inline bool loop_wanted(const Ctx* c) {
-  static_assert(offsetof(Ctx, single_step) == offsetof(Ctx, status_high) + 1);
-  constexpr uint16_t mask = std::bit_cast<uint16_t>(std::array<uint8_t, 2>{sr_trace, 0xFF});
-  uint16_t both;
-  std::memcpy(&both, &c->status_high, 2);
-  return both & mask;
-}
+// a single step.
+inline bool loop_wanted(const Ctx* c) { return (c->status_high & sr_trace) != 0 || c->single_step != 0; }
 // Kept by every writer of fetch_limit, the trace bit and single_step.
 inline void update_chain_limit(Ctx* c) { c->chain_limit = loop_wanted(c) ? 0 : c->fetch_limit; }
 

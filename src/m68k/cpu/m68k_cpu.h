@@ -11,11 +11,14 @@ struct m68k_cpu_context {
   uintptr_t pc;              // host address of the next instruction word
   uint8_t status_high;       // SR bits 15-8: T (bit 7), S (bit 5), mask (bits 2-0)
   uint8_t single_step;       // the interpreter's own: not 0 while it runs one instruction only
-  uint8_t flags;             // N bit 3, Z bit 2, C bit 1, V bit 0
+  uint8_t flags;             // between runs N bit 3, Z bit 2, C bit 1, V bit 0 (*)
   uint8_t irq;               // pending interrupt level, 0 none
   uint32_t other_sp;         // stack pointer of the inactive mode
-  uint32_t x_flag;           // X in bit 29
+  uint32_t x_flag;           // between runs X in bit 29 (*)
   uint32_t interpreter_words[2];  // the interpreter's own
+  // (*) While m68k_execute runs, the interpreter keeps the condition codes in
+  // its own form in x_flag and interpreter_words, and flags is stale: a
+  // callback called during a run reads neither.
   int32_t state_flags;       // bit 0 stopped, bit 1 trace pending, bit 2 in exception
   int32_t cycles;            // budget before a run, cycles left after it
   intptr_t mem_base;         // host address of the executable region minus its 68000 base

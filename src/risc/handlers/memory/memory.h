@@ -1,6 +1,8 @@
-// Shared by the loads and stores. Every access goes through the bus
-// helpers, which reduce the address to the 24-bit bus; a long access is two
+// Shared by the loads and stores. Every access behaves as the bus helpers'
+// (core/memory.h): the address reduced to the 24-bit bus, a long access two
 // word accesses, high half first, both through the page of the first address.
+// Byte and word accesses call the helpers; a long access to main RAM or the
+// GPU's local RAM reads or writes the host copy as its page handler would.
 #pragma once
 
 #include <bit>

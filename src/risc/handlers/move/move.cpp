@@ -10,18 +10,22 @@ namespace {
 // word, which the run loop need not store before a MOVE.
 [[gnu::noinline]] void move_after_load(JagRISCState* s, uint32_t source, uint32_t destination) {
   jagrisc::run_one(s);
-  s->ir = 0x8800 | source << 5 | destination;
+  s->ir = risc_word(risc_opcode::MOVE, source, destination);
   s->regs[destination] = s->regs[source];
 }
 
-// LOADB, LOADW or LOAD (opcodes 39 to 41) with S in field 2: the word less
-// that of LOADB into S, field 1 masked off, is 0, 0x400 or 0x800.
+// LOADB, LOADW or LOAD (consecutive opcodes) with S in field 2: the word
+// less that of LOADB into S, field 1 masked off, is 0, 1 or 2 opcodes on.
+static_assert(risc_opcode::LOADW == risc_opcode::LOADB + 1 && risc_opcode::LOAD == risc_opcode::LOADB + 2);
 template <uint32_t S>
 constexpr bool loads_into(uint32_t word) {
-  return std::rotr((word & 0xFC1F) - (0x9C00 | S), 10) <= 2;
+  constexpr uint32_t field2_mask = 31;
+  return std::rotr((word & (risc_opcode_mask | field2_mask)) - risc_word(risc_opcode::LOADB, 0, S), risc_opcode_shift) <= 2;
 }
-static_assert(loads_into<3>(0x9C03) && loads_into<3>(0xA3E3) && loads_into<3>(0xA403));
-static_assert(!loads_into<3>(0x9803) && !loads_into<3>(0xA803) && !loads_into<3>(0xA404) && !loads_into<3>(0xA402));
+static_assert(loads_into<3>(risc_word(risc_opcode::LOADB, 0, 3)) && loads_into<3>(risc_word(risc_opcode::LOADW, 31, 3)) &&
+              loads_into<3>(risc_word(risc_opcode::LOAD, 0, 3)));
+static_assert(!loads_into<3>(risc_word(risc_opcode::MOVEI, 0, 3)) && !loads_into<3>(risc_word(risc_opcode::LOADP, 0, 3)) &&
+              !loads_into<3>(risc_word(risc_opcode::LOAD, 0, 4)) && !loads_into<3>(risc_word(risc_opcode::LOAD, 0, 2)));
 
 template <uint32_t S, uint32_t D>
 inline void move_rule(JagRISCState* s) {
