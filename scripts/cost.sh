@@ -7,9 +7,10 @@
 # measured says why; the others are still measured, and the status is 1.
 # Then the showcase's cost on the handheld's two cores, in ARM instructions
 # (bench/showcase_frames, also differenced at two run lengths): the main
-# core's per emulated frame, counted exactly under qemu-arm on the armel
-# build, and the second core's per picture, on the emulated ARM940T; both
-# beside the 200 MHz cores' 3.33 M cycles per frame at 60 frames a second.
+# core's per emulated frame, counted under qemu-arm on the armel build (a
+# few minutes), and the second core's per picture, on the emulated
+# ARM940T; both beside the 200 MHz cores' 3.33 M cycles per frame at 60
+# frames a second (an instruction takes a cycle or more).
 #   scripts/cost.sh [pattern]   only the rows whose work matches the pattern
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -86,15 +87,23 @@ done <<<"$rows"
 
 # ---- On the handheld's cores ----
 
-# main_core_instructions <frames>: ARM instructions the armel build's main
-# thread runs for the showcase's first <frames> frames: qemu-arm translates
-# one instruction per block and logs every block it runs.
+# main_core_instructions <frames>: ARM instructions the armel build runs for
+# the showcase's first <frames> frames, all on its main thread: qemu-arm logs
+# each block it translates (in_asm: its instructions) and each block it
+# runs (exec, with chaining off so that every run is logged); the runs of
+# each block times its instructions. (One instruction per block, -singlestep,
+# counts the same to within a few dozen over the whole run, five times
+# slower.)
 main_core_instructions() {
   local count
   count=$(qemu-arm -L /usr/arm-linux-gnueabi \
             -E LD_LIBRARY_PATH="$armel_root/lib/arm-linux-gnueabi:$armel_root/usr/lib/arm-linux-gnueabi" \
-            -singlestep -d exec,nochain -D /dev/stderr "$armel_bench_dir/showcase_frames" main "$1" 2>&1 >/dev/null |
-          grep -c '^Trace 0:') || true
+            -d in_asm,exec,nochain -D /dev/stderr "$armel_bench_dir/showcase_frames" main "$1" 2>&1 >/dev/null |
+          awk '/^IN:/ { block = 1; start = ""; n = 0; next }
+               block && /^0x[0-9a-f]+:/ { if (start == "") start = substr($1, 3, 8); n++; next }
+               block && start != "" { size[start] = n; block = 0 }
+               /^Trace / { split($4, field, "/"); runs[field[2]]++ }
+               END { for (pc in runs) total += runs[pc] * size[pc]; printf "%.0f\n", total }')
   [[ "$count" -gt 0 ]] || { echo "cost: no ARM instructions counted for $1 frames" >&2; return 1; }
   echo "$count"
 }
