@@ -22,12 +22,11 @@ inline uint32_t ry_of(uint32_t op) { return op & 7; }
 // <ea>,Dn
 template <int Op, int S, int M>
 void alu_ea_dn(Ctx* c, uint32_t op) {
-  Owed t;
-  const uint32_t s = read_ea<M, S>(c, ry_of(op), t);
+  const auto [s, t] = read_ea<M, S>(c, ry_of(op), Owed{});
   const uint32_t rx = rx_of(opcode_after_read<M>(c, op));
   const uint32_t r = alu<Op, S>(c, s, c->d[rx] & size_mask<S>);
   if constexpr (Op != ALU_CMP) set_d<S>(c, rx, r);
-  c->cycles -= t.cycles + (S != 4 ? 4 : (Op == ALU_CMP || !(M == DN || M == AN || M == IMM)) ? 6 : 8);
+  c->cycles -= t + (S != 4 ? 4 : (Op == ALU_CMP || !(M == DN || M == AN || M == IMM)) ? 6 : 8);
 }
 
 // Dn,<ea>
@@ -39,42 +38,39 @@ void alu_dn_ea(Ctx* c, uint32_t op) {
     set_d<S>(c, ry, alu<Op, S>(c, s, c->d[ry] & size_mask<S>));
     c->cycles -= S == 4 ? 8 : 4;
   } else {
-    Owed t;
-    const uint32_t a = ea_address<M, S>(c, ry_of(op), t);
-    const uint32_t d = read_mem<S>(c, a, t);
-    write_mem<S>(c, a, alu<Op, S>(c, s, d), t);
-    c->cycles -= t.cycles + 4;
+    const auto [a, at] = ea_address<M, S>(c, ry_of(op), Owed{});
+    const auto [d, read] = read_mem<S>(c, a, at);
+    c->cycles -= write_mem<S>(c, a, alu<Op, S>(c, s, d), read) + 4;
   }
 }
 
 // ADDA, SUBA, CMPA
 template <int Op, int S, int M>
 void alu_address(Ctx* c, uint32_t op) {
-  Owed t;
-  const uint32_t s = sign_extend<S>(read_ea<M, S>(c, ry_of(op), t));
+  const auto [source, t] = read_ea<M, S>(c, ry_of(op), Owed{});
+  const uint32_t s = sign_extend<S>(source);
   const uint32_t rx = rx_of(opcode_after_read<M>(c, op));
   if constexpr (Op == ALU_ADD) c->a[rx] += s;
   else if constexpr (Op == ALU_SUB) c->a[rx] -= s;
   else sub_flags<4>(c, s, c->a[rx], false);
-  c->cycles -= t.cycles + (Op == ALU_CMP ? 6 : S == 2 ? 8 : (M == DN || M == AN || M == IMM) ? 8 : 6);
+  c->cycles -= t + (Op == ALU_CMP ? 6 : S == 2 ? 8 : (M == DN || M == AN || M == IMM) ? 8 : 6);
 }
 
 // ORI, ANDI, SUBI, ADDI, EORI, CMPI
 template <int Op, int S, int M>
 void alu_immediate(Ctx* c, uint32_t op) {
-  Owed t;
-  const uint32_t s = read_ea<IMM, S>(c, 0, t);
+  const auto [s, t] = read_ea<IMM, S>(c, 0, Owed{});
   if constexpr (M == DN) {
     const uint32_t ry = ry_of(op);
     const uint32_t r = alu<Op, S>(c, s, c->d[ry] & size_mask<S>);
     if constexpr (Op != ALU_CMP) set_d<S>(c, ry, r);
-    c->cycles -= t.cycles + (S != 4 ? 4 : Op == ALU_CMP ? 6 : 8);
+    c->cycles -= t + (S != 4 ? 4 : Op == ALU_CMP ? 6 : 8);
   } else {
-    const uint32_t a = ea_address<M, S>(c, ry_of(op), t);
-    const uint32_t d = read_mem<S>(c, a, t);
+    const auto [a, at] = ea_address<M, S>(c, ry_of(op), t);
+    const auto [d, read] = read_mem<S>(c, a, at);
     const uint32_t r = alu<Op, S>(c, s, d);
-    if constexpr (Op != ALU_CMP) write_mem<S>(c, a, r, t);
-    c->cycles -= t.cycles + 4;
+    if constexpr (Op != ALU_CMP) c->cycles -= write_mem<S>(c, a, r, read) + 4;
+    else c->cycles -= read + 4;
   }
 }
 
@@ -91,11 +87,9 @@ void alu_quick(Ctx* c, uint32_t op) {
     c->a[ry] = Op == ALU_ADD ? c->a[ry] + q : c->a[ry] - q;
     c->cycles -= S == 4 ? 6 : 8;
   } else {
-    Owed t;
-    const uint32_t a = ea_address<M, S>(c, ry_of(op), t);
-    const uint32_t d = read_mem<S>(c, a, t);
-    write_mem<S>(c, a, alu<Op, S>(c, q, d), t);
-    c->cycles -= t.cycles + 4;
+    const auto [a, at] = ea_address<M, S>(c, ry_of(op), Owed{});
+    const auto [d, read] = read_mem<S>(c, a, at);
+    c->cycles -= write_mem<S>(c, a, alu<Op, S>(c, q, d), read) + 4;
   }
 }
 
@@ -141,11 +135,12 @@ void decimal(Ctx* c, uint32_t op) {
 // CMPM (Ay)+,(Ax)+
 template <int S>
 void cmpm(Ctx* c, uint32_t op) {
-  Owed t;
-  const uint32_t s = read_mem<S>(c, ea_address<POSTINC, S>(c, ry_of(op), t), t);
-  const uint32_t d = read_mem<S>(c, ea_address<POSTINC, S>(c, rx_of(opcode_after_read<POSTINC>(c, op)), t), t);
+  const auto [as, at_s] = ea_address<POSTINC, S>(c, ry_of(op), Owed{});
+  const auto [s, read_s] = read_mem<S>(c, as, at_s);
+  const auto [ad, at_d] = ea_address<POSTINC, S>(c, rx_of(opcode_after_read<POSTINC>(c, op)), read_s);
+  const auto [d, read_d] = read_mem<S>(c, ad, at_d);
   sub_flags<S>(c, s, d, false);
-  c->cycles -= t.cycles + 4;
+  c->cycles -= read_d + 4;
 }
 
 enum Single : int { S_NEGX, S_CLR, S_NEG, S_NOT };
@@ -171,19 +166,17 @@ void single_operand(Ctx* c, uint32_t op) {
     set_d<S>(c, ry, single<Op, S>(c, c->d[ry] & size_mask<S>));
     c->cycles -= S == 4 ? 6 : 4;
   } else {
-    Owed t;
-    const uint32_t a = ea_address<M, S>(c, ry, t);
-    const uint32_t d = read_mem<S>(c, a, t);
-    write_mem<S>(c, a, single<Op, S>(c, d), t);
-    c->cycles -= t.cycles + 4;
+    const auto [a, at] = ea_address<M, S>(c, ry, Owed{});
+    const auto [d, read] = read_mem<S>(c, a, at);
+    c->cycles -= write_mem<S>(c, a, single<Op, S>(c, d), read) + 4;
   }
 }
 
 template <int S, int M>
 void tst(Ctx* c, uint32_t op) {
-  Owed t;
-  set_logic_flags<S>(c, read_ea<M, S>(c, ry_of(op), t));
-  c->cycles -= t.cycles + 4;
+  const auto [v, t] = read_ea<M, S>(c, ry_of(op), Owed{});
+  set_logic_flags<S>(c, v);
+  c->cycles -= t + 4;
 }
 
 template <int M>
@@ -218,8 +211,7 @@ void tas(Ctx* c, uint32_t op) {
 
 template <bool Signed, int M>
 void mul(Ctx* c, uint32_t op) {
-  Owed t;
-  const uint32_t s = read_ea<M, 2>(c, ry_of(op), t);
+  const auto [s, t] = read_ea<M, 2>(c, ry_of(op), Owed{});
   const uint32_t rx = rx_of(opcode_after_read<M>(c, op));
   uint32_t r;
   int n;
@@ -234,7 +226,7 @@ void mul(Ctx* c, uint32_t op) {
   }
   c->d[rx] = r;
   set_logic_flags<4>(c, r);
-  c->cycles -= t.cycles + 38 + 2 * n;
+  c->cycles -= t + 38 + 2 * n;
 }
 
 inline int divu_cycles(uint32_t dividend, uint32_t divisor) {

@@ -261,18 +261,26 @@ inline uint32_t next_long(Ctx* c) {
 // Time an instruction owes for its address calculations and bus accesses,
 // summed while it runs (a constant where the handler is inlined) and
 // charged with one subtraction at its end. An address error first charges
-// what is owed up to the faulting access.
-struct Owed {
-  int32_t cycles = 0;
+// what is owed up to the faulting access. Each step takes what is owed by
+// value and returns what is owed after it, and the time is a plain number: a
+// reference to it, or a record's copy (which binds one), would keep it on
+// the stack in the sanitizer build, whose handlers' chained calls would then
+// nest instead of being jumps.
+using Owed = int32_t;
+
+// A step's result with what is owed after it.
+struct Timed {
+  uint32_t value;
+  Owed owed;
 };
 
 template <int S>
 inline constexpr int32_t access_time = S == 4 ? 8 : 4;
 
 template <int S>
-[[gnu::always_inline]] inline void check_even(Ctx* c, uint32_t a, uint16_t access, const Owed& t) {
+[[gnu::always_inline]] inline void check_even(Ctx* c, uint32_t a, uint16_t access, Owed t) {
   if (S != 1 && (a & 1)) [[unlikely]] {
-    c->cycles -= t.cycles;
+    c->cycles -= t;
     raise_address_error(c, a, access);
   }
 }
@@ -280,36 +288,34 @@ template <int S>
 // A data read, or with Program a program-space read (program-counter-
 // relative operands).
 template <int S, bool Program = false>
-[[gnu::always_inline]] inline uint32_t read_mem(Ctx* c, uint32_t a, Owed& t) {
+[[gnu::always_inline]] inline Timed read_mem(Ctx* c, uint32_t a, Owed t) {
   check_even<S>(c, a, access_read, t);
-  t.cycles += access_time<S>;
-  if constexpr (S == 1) return (Program ? c->fetch_byte : c->read_byte)(a) & 0xFFu;
-  else if constexpr (S == 2) return (Program ? c->fetch_word : c->read_word)(a) & 0xFFFFu;
-  else return (Program ? c->fetch_long : c->read_long)(a);
+  uint32_t v;
+  if constexpr (S == 1) v = (Program ? c->fetch_byte : c->read_byte)(a) & 0xFFu;
+  else if constexpr (S == 2) v = (Program ? c->fetch_word : c->read_word)(a) & 0xFFFFu;
+  else v = (Program ? c->fetch_long : c->read_long)(a);
+  return {v, t + access_time<S>};
 }
 
 template <int S>
-[[gnu::always_inline]] inline void write_mem(Ctx* c, uint32_t a, uint32_t v, Owed& t) {
+[[gnu::always_inline]] inline Owed write_mem(Ctx* c, uint32_t a, uint32_t v, Owed t) {
   check_even<S>(c, a, 0, t);
-  t.cycles += access_time<S>;
   if constexpr (S == 1) c->write_byte(a, v & 0xFFu);
   else if constexpr (S == 2) c->write_word(a, v & 0xFFFFu);
   else c->write_long(a, v);
+  return t + access_time<S>;
 }
 
 // The same, charged at once.
 template <int S>
 [[gnu::always_inline]] inline uint32_t read_mem(Ctx* c, uint32_t a) {
-  Owed t;
-  const uint32_t v = read_mem<S>(c, a, t);
-  c->cycles -= t.cycles;
+  const auto [v, t] = read_mem<S>(c, a, Owed{});
+  c->cycles -= t;
   return v;
 }
 template <int S>
 [[gnu::always_inline]] inline void write_mem(Ctx* c, uint32_t a, uint32_t v) {
-  Owed t;
-  write_mem<S>(c, a, v, t);
-  c->cycles -= t.cycles;
+  c->cycles -= write_mem<S>(c, a, v, Owed{});
 }
 
 inline void push_long(Ctx* c, uint32_t v) {
@@ -426,31 +432,29 @@ template <int M, int S, bool Charge = true>
 
 // The address of a memory operand, its calculation time owed.
 template <int M, int S>
-[[gnu::always_inline]] inline uint32_t ea_address(Ctx* c, uint32_t r, Owed& t) {
-  t.cycles += ea_time<M>;
-  return ea_address<M, S, false>(c, r);
+[[gnu::always_inline]] inline Timed ea_address(Ctx* c, uint32_t r, Owed t) {
+  return {ea_address<M, S, false>(c, r), t + ea_time<M>};
 }
 
 // Reads a source operand (value masked to its size).
 template <int M, int S>
-[[gnu::always_inline]] inline uint32_t read_ea(Ctx* c, uint32_t r, Owed& t) {
+[[gnu::always_inline]] inline Timed read_ea(Ctx* c, uint32_t r, Owed t) {
   if constexpr (M == DN) {
-    return c->d[r] & size_mask<S>;
+    return {c->d[r] & size_mask<S>, t};
   } else if constexpr (M == AN) {
-    return c->a[r] & size_mask<S>;
+    return {c->a[r] & size_mask<S>, t};
   } else if constexpr (M == IMM) {
-    t.cycles += access_time<S>;
-    if constexpr (S == 4) return next_long(c);
-    else return next_word(c) & size_mask<S>;
+    if constexpr (S == 4) return {next_long(c), t + access_time<S>};
+    else return {next_word(c) & size_mask<S>, t + access_time<S>};
   } else {
-    return read_mem<S, is_pc_relative(M)>(c, ea_address<M, S>(c, r, t), t);
+    const auto [a, at] = ea_address<M, S>(c, r, t);
+    return read_mem<S, is_pc_relative(M)>(c, a, at);
   }
 }
 template <int M, int S>
 [[gnu::always_inline]] inline uint32_t read_ea(Ctx* c, uint32_t r) {
-  Owed t;
-  const uint32_t v = read_ea<M, S>(c, r, t);
-  c->cycles -= t.cycles;
+  const auto [v, t] = read_ea<M, S>(c, r, Owed{});
+  c->cycles -= t;
   return v;
 }
 

@@ -10,8 +10,7 @@ namespace {
 
 template <int S, int Ms, int Md>
 void move(Ctx* c, uint32_t op) {
-  Owed t;
-  const uint32_t v = read_ea<Ms, S>(c, op & 7, t);
+  auto [v, t] = read_ea<Ms, S>(c, op & 7, Owed{});
   const uint32_t rd = (opcode_after_read<Ms>(c, op) >> 9) & 7;
   if constexpr (Md == DN) {
     set_d<S>(c, rd, v);
@@ -27,7 +26,7 @@ void move(Ctx* c, uint32_t op) {
         const uint32_t fault = S == 4 ? a + 2 : a;
         c->a[rd] = fault;
         set_logic_flags<S>(c, v);
-        c->cycles -= t.cycles + 4;
+        c->cycles -= t + 4;
         raise_address_error_at(fault, 0, pc_address(c));
       }
       c->a[rd] = a;
@@ -35,7 +34,7 @@ void move(Ctx* c, uint32_t op) {
       a = c->a[rd];
       if (S > 1 && (a & 1)) [[unlikely]] {
         set_logic_flags<S>(c, v);
-        c->cycles -= t.cycles;
+        c->cycles -= t;
         raise_address_error(c, a, 0);
       }
       c->a[rd] = a + an_step<S>(rd);
@@ -47,17 +46,19 @@ void move(Ctx* c, uint32_t op) {
       if (S > 1 && (a & 1)) [[unlikely]] {
         constexpr bool prefetched = Ms == DN || Ms == AN || Ms == IMM;
         set_logic_flags<S>(c, v);
-        c->cycles -= t.cycles + (prefetched ? 8 : 4);
+        c->cycles -= t + (prefetched ? 8 : 4);
         raise_address_error_at(a, 0, pc_address(c) - (prefetched ? 2 : 4));
       }
-      t.cycles += ea_time<ABSL>;
+      t += ea_time<ABSL>;
     } else {
-      a = ea_address<Md, S>(c, rd, t);
+      const Timed destination = ea_address<Md, S>(c, rd, t);
+      a = destination.value;
+      t = destination.owed;
     }
     set_logic_flags<S>(c, v);
-    write_mem<S>(c, a, v, t);
+    t = write_mem<S>(c, a, v, t);
   }
-  c->cycles -= t.cycles + 4;
+  c->cycles -= t + 4;
 }
 
 void moveq(Ctx* c, uint32_t op) {
@@ -76,24 +77,25 @@ void movem_to_memory(Ctx* c, uint32_t op) {
     uint32_t a = c->a[r];
     // A long goes out low word first.
     if (S == 4 && (a & 1) && mask) [[unlikely]] {
-      c->cycles -= t.cycles;
+      c->cycles -= t;
       raise_address_error(c, a - 2, 0);
     }
     for (uint32_t m = mask; m != 0; m &= m - 1) {
       const int reg = 15 - std::countr_zero(m);
       a -= S;
-      write_mem<S>(c, a, reg < 8 ? c->d[reg] : c->a[reg - 8], t);
+      t = write_mem<S>(c, a, reg < 8 ? c->d[reg] : c->a[reg - 8], t);
     }
     c->a[r] = a;
   } else {
-    uint32_t a = ea_address<M, S>(c, r, t);
+    auto [a, at] = ea_address<M, S>(c, r, t);
+    t = at;
     for (uint32_t m = mask; m != 0; m &= m - 1) {
       const int i = std::countr_zero(m);
-      write_mem<S>(c, a, i < 8 ? c->d[i] : c->a[i - 8], t);
+      t = write_mem<S>(c, a, i < 8 ? c->d[i] : c->a[i - 8], t);
       a += S;
     }
   }
-  c->cycles -= t.cycles + 4;
+  c->cycles -= t + 4;
 }
 
 template <int S, int M>
@@ -101,20 +103,29 @@ void movem_to_registers(Ctx* c, uint32_t op) {
   const uint32_t mask = next_word(c);
   Owed t{4};
   const uint32_t r = op & 7;
-  uint32_t a = M == POSTINC ? c->a[r] : ea_address<M, S>(c, r, t);
+  uint32_t a;
+  if constexpr (M == POSTINC) {
+    a = c->a[r];
+  } else {
+    const Timed start = ea_address<M, S>(c, r, t);
+    a = start.value;
+    t = start.owed;
+  }
   if constexpr (M == POSTINC) {
     if ((a & 1) && mask) [[unlikely]]
       c->a[r] = a + 2;
   }
   for (uint32_t m = mask; m != 0; m &= m - 1) {
     const int i = std::countr_zero(m);
-    const uint32_t v = sign_extend<S>(read_mem<S, is_pc_relative(M)>(c, a, t));
+    const auto [word, read] = read_mem<S, is_pc_relative(M)>(c, a, t);
+    t = read;
+    const uint32_t v = sign_extend<S>(word);
     if (i < 8) c->d[i] = v;
     else c->a[i - 8] = v;
     a += S;
   }
   if constexpr (M == POSTINC) c->a[r] = a;
-  c->cycles -= t.cycles + 8;
+  c->cycles -= t + 8;
 }
 
 template <int S, bool ToMemory>

@@ -83,11 +83,9 @@ void shift_register(Ctx* c, uint32_t op) {
 
 template <int Type, bool Left, int M>
 void shift_memory(Ctx* c, uint32_t op) {
-  Owed t;
-  const uint32_t a = ea_address<M, 2>(c, op & 7, t);
-  const uint32_t v = read_mem<2>(c, a, t);
-  write_mem<2>(c, a, shift<Type, Left, 2>(c, v, 1), t);
-  c->cycles -= t.cycles + 4;
+  const auto [a, at] = ea_address<M, 2>(c, op & 7, Owed{});
+  const auto [v, read] = read_mem<2>(c, a, at);
+  c->cycles -= write_mem<2>(c, a, shift<Type, Left, 2>(c, v, 1), read) + 4;
 }
 
 enum BitOp : int { B_TST, B_CHG, B_CLR, B_SET };
@@ -104,10 +102,15 @@ inline uint32_t bit_apply(Ctx* c, uint32_t v, uint32_t bit) {
 
 template <int Op, bool Static, int M>
 void bit_op(Ctx* c, uint32_t op) {
-  Owed t;
+  Owed t = 0;
   uint32_t bit;
-  if constexpr (Static) bit = read_ea<IMM, 1>(c, 0, t);
-  else bit = c->d[(op >> 9) & 7];
+  if constexpr (Static) {
+    const Timed immediate = read_ea<IMM, 1>(c, 0, t);
+    bit = immediate.value;
+    t = immediate.owed;
+  } else {
+    bit = c->d[(op >> 9) & 7];
+  }
   const uint32_t ry = op & 7;
   if constexpr (M == DN) {
     bit &= 31;
@@ -117,15 +120,15 @@ void bit_op(Ctx* c, uint32_t op) {
     if constexpr (Op == B_TST) own = 6;
     else if constexpr (Op == B_CLR) own = bit < 16 ? 8 : 10;
     else own = bit < 16 ? 6 : 8;
-    c->cycles -= t.cycles + own;
+    c->cycles -= t + own;
   } else if constexpr (Op == B_TST) {
-    bit_apply<Op>(c, read_ea<M, 1>(c, ry, t), bit & 7);
-    c->cycles -= t.cycles + (M == IMM ? 6 : 4);
+    const auto [v, read] = read_ea<M, 1>(c, ry, t);
+    bit_apply<Op>(c, v, bit & 7);
+    c->cycles -= read + (M == IMM ? 6 : 4);
   } else {
-    const uint32_t a = ea_address<M, 1>(c, ry, t);
-    const uint32_t v = read_mem<1>(c, a, t);
-    write_mem<1>(c, a, bit_apply<Op>(c, v, bit & 7), t);
-    c->cycles -= t.cycles + 4;
+    const auto [a, at] = ea_address<M, 1>(c, ry, t);
+    const auto [v, read] = read_mem<1>(c, a, at);
+    c->cycles -= write_mem<1>(c, a, bit_apply<Op>(c, v, bit & 7), read) + 4;
   }
 }
 
