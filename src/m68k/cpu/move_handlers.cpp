@@ -106,14 +106,12 @@ void movem_to_registers(Ctx* c, uint32_t op) {
   uint32_t a;
   if constexpr (M == POSTINC) {
     a = c->a[r];
+    if ((a & 1) && mask) [[unlikely]]
+      c->a[r] = a + 2;
   } else {
     const Timed start = ea_address<M, S>(c, r, t);
     a = start.value;
     t = start.owed;
-  }
-  if constexpr (M == POSTINC) {
-    if ((a & 1) && mask) [[unlikely]]
-      c->a[r] = a + 2;
   }
   for (uint32_t m = mask; m != 0; m &= m - 1) {
     const int i = std::countr_zero(m);
