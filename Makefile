@@ -1,8 +1,8 @@
 # `make run` builds the emulator and the showcase cartridge and runs them;
 # `make test` builds and runs every test; `make bench` times the bench
 # programs; `make cost` counts host instructions per unit of emulated work
-# with valgrind, and the showcase's ARM instructions on the handheld's
-# two cores. The build trees:
+# with valgrind, and the showcase's ARM instructions and estimated cycles
+# on the handheld's cores. The build trees:
 #   build/        optimised, with the simulated handheld: run, tests, benchmarks
 #   build-san/    the tests under AddressSanitizer and UBSan, and the fuzz targets
 #   build-arm/    `make handheld`: the emulator for the handheld itself
@@ -71,7 +71,10 @@ test: build build-san handheld build-armel
 bench: build
 	@bash scripts/bench.sh
 
-cost: build build-armel
+# The handheld rows run the measuring build of the shipped program (build-arm)
+# under the ARM920T model (build/libarm920.so).
+cost: build handheld
+	@cmake --build build-arm -j $(JOBS) --target vlx_measuring bench68k_driver
 	@bash scripts/cost.sh "$(ROW)"
 
 clean:
