@@ -123,8 +123,8 @@ units_from_map() {
         member = substr(path, RSTART + 1, RLENGTH - 2)
         if (path !~ /lib(vlx_lib|m68k_cpu)\.a\(/ || !(member in source)) return "library library calls"
         path = source[member]
-      } else if (match(path, /(src|tools)\/.*\.obj$/)) {
-        path = substr(path, RSTART, RLENGTH - 4)
+      } else if (match(path, /CMakeFiles\/[^\/]*\.dir\//)) {
+        path = substr(path, 1, RSTART - 1) substr(path, RSTART + RLENGTH, length(path) - RSTART - RLENGTH - 3)
       }
       if (path ~ /^src\/m68k\/cpu\//) return "own 68000 interpreter"
       if (path ~ /^src\/m68k\// || path ~ /^src\/core\/memory\.cpp$/) return "own 68000 bus callbacks"
@@ -163,7 +163,7 @@ handheld_ready() {
   command -v arm-none-eabi-nm >/dev/null || { echo "arm-none-eabi-nm is missing"; return 1; }
 }
 
-symbol_address() { arm-none-eabi-nm "$1" | awk -v s="$2" '$3 == s { print "0x" $1; exit }'; }
+symbol_address() { arm-none-eabi-nm "$1" | awk -v s="$2" '$3 == s && !found { print "0x" $1; found = 1 }'; }
 
 # figure <report> <key>
 figure() { awk -v k="$2" '$1 == k { print $2 }' "$1"; }
@@ -171,7 +171,7 @@ millions() { awk -v a="$1" -v n="$2" 'BEGIN { printf "%.3f M", a / n / 1e6 }'; }
 ratio() { awk -v a="$1" -v n="$2" 'BEGIN { printf "%.2f", a / n }'; }
 frames_a_second() { awk -v c="$1" -v n="$2" -v hz="$clock_hz" 'BEGIN { printf "%.1f frames a second", hz / (c / n) }'; }
 
-row() { printf '| %-62s | %-44s | %-44s |\n' "$1" "$2" "$3"; }
+row() { printf '| %-62s | %-40s | %-52s |\n' "$1" "$2" "$3"; }
 failed_row() {
   row "$1" "failed: $2" "$3"
   failed=$((failed + 1))
@@ -181,7 +181,7 @@ wanted() { [[ -z "$filter" || "$1" == *$filter* ]]; }
 
 echo
 row "on the handheld (estimates of the ARM920T model)" "figure" "beside"
-printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..64})" "$(printf -- '-%.0s' {1..46})" "$(printf -- '-%.0s' {1..46})"
+printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..64})" "$(printf -- '-%.0s' {1..42})" "$(printf -- '-%.0s' {1..54})"
 
 # The showcase on the main core.
 showcase_rows="main core, showcase frame|GPU instruction"
@@ -216,18 +216,23 @@ if wanted "main core, showcase frame" || wanted "GPU instruction"; then
       row "main core, showcase frame: ARM instructions" "$(millions "$instructions" $counted)" "$budget"
       row "main core, showcase frame: estimated cycles, low" "$(millions "$low" $counted) ($(frames_a_second "$low" $counted))" "$budget"
       row "main core, showcase frame: estimated cycles, high" "$(millions "$high" $counted) ($(frames_a_second "$high" $counted))" "$budget"
-      row "main core, showcase frame: pipeline alone" "$(millions "$(figure "$r" pipeline_cycles)" $counted) cycles" \
+      row "main core, showcase frame: estimated cycles, pipeline alone" "$(millions "$(figure "$r" pipeline_cycles)" $counted)" \
           "$(awk -v n=$counted -v t="$(figure "$r" taken_branches)" -v u="$(figure "$r" uncached_accesses)" \
                'BEGIN { printf "%d taken branches, %d uncached accesses", t / n, u / n }')"
-      while IFS=$'\t' read -r _ name u_instructions u_low u_high w_instructions w_low w_high; do
-        [[ "$u_instructions" -gt 0 || "$w_instructions" -gt 0 ]] || continue
+      # By unit, in a fixed order; a unit's library calls are also charged to it beside.
+      row "main core, showcase frame, by unit" "ARM instructions, estimated cycles low / high" ""
+      for name in "68000 interpreter" "68000 bus callbacks" "GPU run loop" "GPU handlers" "blitter" "bus handlers" \
+                  "library calls" "scheduler and profiler" "system calls" "other"; do
+        read -r u_instructions u_low u_high w_instructions w_low w_high < <(
+          awk -F'\t' -v n="$name" '$1 == "unit" && $2 == n { print $3, $4, $5, $6, $7, $8; found = 1 }
+                                    END { if (!found) print 0, 0, 0, 0, 0, 0 }' "$r")
         beside=""
         [[ "$w_instructions" != "$u_instructions" ]] &&
-          beside="with library calls: $(millions "$w_instructions" $counted), $(millions "$w_low" $counted) / $(millions "$w_high" $counted)"
+          beside="with its library calls: $(millions "$w_instructions" $counted), $(millions "$w_low" $counted) / $(millions "$w_high" $counted)"
         row "main core, showcase frame: $name" \
-            "$(millions "$u_instructions" $counted) ARM, $(millions "$u_low" $counted) / $(millions "$u_high" $counted) cycles" \
+            "$(millions "$u_instructions" $counted), $(millions "$u_low" $counted) / $(millions "$u_high" $counted)" \
             "$beside"
-      done < <(grep '^unit' "$r")
+      done
     fi
     if wanted "GPU instruction"; then
       gpu=$(sed -n 's/^measuring: .*: \([0-9]*\) GPU instructions, \([0-9]*\) DSP instructions$/\1/p' "$work/showcase.out")

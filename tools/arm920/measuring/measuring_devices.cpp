@@ -20,6 +20,8 @@ namespace {
 constexpr uint32_t fb0_physical = shared_memory::output_physical;
 constexpr uint32_t fb1_physical = fb0_physical + 0x26000;
 constexpr uint32_t framebuffer_bytes = 320 * 240 * 2;
+constexpr uint32_t packed_pixels = 0;  // the kernel's FB_TYPE_PACKED_PIXELS
+constexpr uint32_t true_colour = 2;    // FB_VISUAL_TRUECOLOR
 // A frame at the timer's 7,372,800 counts a second, at 50 frames a second:
 // what the frame-rate lock waits for at either rate it paces.
 constexpr uint32_t timer_counts_per_frame = 7'372'800 / 50;
@@ -60,10 +62,9 @@ int device_fixed_screen_info(int fd, fb_fix_screeninfo* info) {
   std::snprintf(info->id, sizeof info->id, "MMSP2 fb%d", n);
   info->smem_start = n == 0 ? fb0_physical : fb1_physical;
   info->smem_len = framebuffer_bytes;
-  info->type = FB_TYPE_PACKED_PIXELS;
-  info->visual = FB_VISUAL_TRUECOLOR;
+  info->type = packed_pixels;
+  info->visual = true_colour;
   info->line_length = 640;
-  info->accel = FB_ACCEL_NONE;
   return 0;
 }
 
