@@ -160,10 +160,11 @@ handheld_ready() {
   command -v qemu-arm >/dev/null || { echo "qemu-arm is missing (scripts/install-deps.sh installs it)"; return 1; }
   [[ -f "$plugin" ]] || { echo "no model $plugin (make cost builds it)"; return 1; }
   [[ -x "$arm_dir/$1" && -f "$arm_dir/$1.map" ]] || { echo "no program $arm_dir/$1 (make cost builds it)"; return 1; }
-  command -v arm-none-eabi-nm >/dev/null || { echo "arm-none-eabi-nm is missing"; return 1; }
 }
 
-symbol_address() { arm-none-eabi-nm "$1" | awk -v s="$2" '$3 == s && !found { print "0x" $1; found = 1 }'; }
+# symbol_address <linker map> <name as the map writes it>: from the map, so
+# that a stripped program still has its marker.
+symbol_address() { awk -v s="$2" 'NF == 2 && $1 ~ /^0x/ && $2 == s && !found { print $1; found = 1 }' "$1"; }
 
 # figure <report> <key>
 figure() { awk -v k="$2" '$1 == k { print $2 }' "$1"; }
@@ -192,7 +193,7 @@ if wanted "main core, showcase frame" || wanted "GPU instruction"; then
   elif [[ ! -f "$showcase_cartridge" ]]; then why="no showcase cartridge $showcase_cartridge (make cost builds it)"
   else
     units_from_map "$arm_dir/vlx_measuring.map" >"$work/units"
-    marker=$(symbol_address "$arm_dir/vlx_measuring" _Z23device_render_requestedv)
+    marker=$(symbol_address "$arm_dir/vlx_measuring.map" "device_render_requested()")
     mkdir -p "$work/showcase"
     cp "$showcase_cartridge" "$work/showcase/Vellicor.jag"
     truncate -s $((0xC0400000)) "$work/showcase/dev-mem"
@@ -258,7 +259,7 @@ if wanted "bench68k" || wanted "68000 instruction"; then
   if ! why=$(handheld_ready bench68k_driver); then :
   elif [[ ! -f "$bench68k_workload" ]]; then why="no workload $bench68k_workload (make cost builds it)"
   else
-    marker=$(symbol_address "$arm_dir/bench68k_driver" measured_window)
+    marker=$(symbol_address "$arm_dir/bench68k_driver.map" measured_window)
     if [[ -z "$marker" ]]; then why="no measured_window in $arm_dir/bench68k_driver"
     elif ! PLUGIN_ARGS="marker=$marker,from=1,to=2" arm920 "$work/bench68k.report" \
               "$arm_dir/bench68k_driver" "$bench68k_workload" $bench68k_passes >"$work/bench68k.out" 2>&1; then
