@@ -21,6 +21,7 @@ constexpr uint32_t rom_code = 0x802000;
 constexpr uint32_t ram_code = 0x4000;
 constexpr uint32_t handler = 0x802400;  // a NOP stream
 constexpr uint32_t device = 0xE00000;   // a page of the test's own counting handlers
+constexpr uint32_t used_ram = 0x4100;   // variables, stack, the loop in RAM
 
 uint32_t device_reads;
 uint32_t device_writes;
@@ -74,7 +75,7 @@ outcome observe(uint32_t cycles) {
   o.cycles = cycles;
   o.device_reads = device_reads;
   o.device_writes = device_writes;
-  o.ram.assign(jaguar_ram, jaguar_ram + 0x10000);
+  o.ram.assign(jaguar_ram, jaguar_ram + used_ram);
   return o;
 }
 
@@ -168,7 +169,7 @@ class M68kIdleLoop : public ::testing::Test {
 
   // The machine before a slice: registers, variables, vectors, the loop.
   static void prepare(const loop_case& c, uint32_t entry, uint32_t ccr) {
-    std::fill_n(jaguar_ram, 0x10000, 0);
+    std::fill_n(jaguar_ram, used_ram, 0);
     for (uint32_t offset = 0; offset < 0x1000; offset += 2) store_host_word(jaguar_rom, offset + 0x2000, nop);
     for (uint32_t offset = 0; offset < 0x100; offset += 2) store_host_word(jaguar_ram, ram_code + offset, nop);
     for (const uint32_t vector : {3u, 9u, 64u}) bus_write32(vector * 4, handler);
