@@ -136,7 +136,36 @@ struct decoded {
   uint32_t target = 0;  // of a branch
 };
 
-constexpr int operand_size(uint32_t size_field) { return size_field == 0 ? 1 : size_field == 1 ? 2 : 4; }
+// The compares and tests, none of which writes memory or a register: the
+// opcode bits, the operand's size, the addressing modes it takes, and the
+// immediate words ahead of the operand's extension words.
+struct test_form {
+  uint16_t mask;
+  uint16_t match;
+  uint8_t size;
+  uint8_t allowed;
+  uint8_t leading_words;
+};
+
+constexpr unsigned data = ea_data_register | ea_memory | ea_pc_relative | ea_immediate;
+constexpr unsigned data_alterable = ea_data_register | ea_memory;
+constexpr unsigned any = data | ea_address_register;
+
+constexpr std::array<test_form, 13> test_forms = {{
+    {0xF1C0, 0xB000, 1, data, 0},                             // CMP.B <ea>,Dn
+    {0xF1C0, 0xB040, 2, any, 0},                              // CMP.W <ea>,Dn
+    {0xF1C0, 0xB080, 4, any, 0},                              // CMP.L <ea>,Dn
+    {0xF1C0, 0xB0C0, 2, any, 0},                              // CMPA.W <ea>,An
+    {0xF1C0, 0xB1C0, 4, any, 0},                              // CMPA.L <ea>,An
+    {0xFFC0, 0x0C00, 1, data_alterable, 1},                   // CMPI.B #,<ea>
+    {0xFFC0, 0x0C40, 2, data_alterable, 1},                   // CMPI.W #,<ea>
+    {0xFFC0, 0x0C80, 4, data_alterable, 2},                   // CMPI.L #,<ea>
+    {0xFFC0, 0x4A00, 1, data_alterable, 0},                   // TST.B <ea>
+    {0xFFC0, 0x4A40, 2, data_alterable, 0},                   // TST.W <ea>
+    {0xFFC0, 0x4A80, 4, data_alterable, 0},                   // TST.L <ea>
+    {0xFFC0, 0x0800, 1, data_alterable | ea_pc_relative, 1},  // BTST #n,<ea>
+    {0xF1C0, 0x0100, 1, data, 0},                             // BTST Dn,<ea>
+}};
 
 // The instruction at `address`: a compare or test of plain memory, a
 // conditional branch or BRA, or anything else.
@@ -144,39 +173,19 @@ decoded decode(const Ctx* c, uint32_t address) {
   code_reader code{address};
   const uint32_t op = code.word();
   if (!code.ok) return {};
-  const uint32_t field = op & 0x3F;
-  const uint32_t size_field = (op >> 6) & 3;
-  constexpr unsigned data = ea_data_register | ea_memory | ea_pc_relative | ea_immediate;
-  constexpr unsigned data_alterable = ea_data_register | ea_memory;
-  bool recognised = false;
-
   if ((op & 0xF000) == 0x6000) {
     if (((op >> 8) & 15) == 1) return {};  // BSR
     const uint32_t displacement = (op & 0xFF) == 0 ? sign_extend_word(code.word()) : sign_extend_byte(op);
     if (!code.ok) return {};
     return {kind::branch, code.address - address, (address + 2 + displacement) & bus_address_mask};
   }
-  if ((op & 0xF000) == 0xB000 && (op & 0x0100) == 0) {
-    // CMP <ea>,Dn, and CMPA.W <ea>,An in the size field's fourth value.
-    const unsigned allowed = size_field == 0 ? data : data | ea_address_register;
-    recognised = readable_operand(c, field, size_field == 3 ? 2 : operand_size(size_field), allowed, code);
-  } else if ((op & 0xF1C0) == 0xB1C0) {
-    recognised = readable_operand(c, field, 4, data | ea_address_register, code);  // CMPA.L
-  } else if ((op & 0xFF00) == 0x0C00 && size_field != 3) {
-    const int size = operand_size(size_field);  // CMPI #,<ea>
-    if (size == 4) code.long_word();
-    else code.word();
-    recognised = readable_operand(c, field, size, data_alterable, code);
-  } else if ((op & 0xFF00) == 0x4A00 && size_field != 3) {
-    recognised = readable_operand(c, field, operand_size(size_field), data_alterable, code);  // TST
-  } else if ((op & 0xFFC0) == 0x0800) {
-    code.word();  // BTST #n,<ea>: the bit number
-    recognised = readable_operand(c, field, 1, data_alterable | ea_pc_relative, code);
-  } else if ((op & 0xF1C0) == 0x0100) {
-    recognised = readable_operand(c, field, 1, data, code);  // BTST Dn,<ea>
+  for (const test_form& f : test_forms) {
+    if ((op & f.mask) != f.match) continue;
+    for (int i = 0; i < f.leading_words; ++i) code.word();
+    if (!readable_operand(c, op & 0x3F, f.size, f.allowed, code) || !code.ok) return {};
+    return {kind::test, code.address - address, 0};
   }
-  if (!recognised || !code.ok) return {};
-  return {kind::test, code.address - address, 0};
+  return {};
 }
 
 // A loop [head, end): tests from the head, then the branch back to it.

@@ -116,6 +116,9 @@ const loop_case cases[] = {
     {"btst d1,(a0) / beq.s", rom_code, {0x0310, 0x67FC}, {0, 2}, true, nullptr},
     {"cmpi.w #5,2(a0) / bne.s", rom_code, {0x0C68, 0x0005, 0x0002, 0x66F8}, {0, 6}, true, nullptr},
     {"cmpa.l abs.w,a1 / bne.s", rom_code, {0xB3F8, 0x0900, 0x66FA}, {0, 4}, true, nullptr},
+    {"cmpa.w (a0),a2 / bne.s", rom_code, {0xB4D0, 0x66FC}, {0, 2}, true, nullptr},
+    {"cmp.b abs.w,d0 / beq.s", rom_code, {0xB038, 0x1001, 0x67FA}, {0, 4}, true, nullptr},
+    {"cmpi.l #,abs.w / beq.s", rom_code, {0x0CB8, 0x0000, 0x1234, 0x0800, 0x67F6}, {0, 8}, true, nullptr},
     {"cmp.w d16(pc),d0 / beq.s (ROM operand)", rom_code, {0xB07A, 0x000E, 0x67FA}, {0, 4}, true, [] {
        put_words(rom_code + 0x10, {0x1234});
      }},
@@ -249,6 +252,7 @@ TEST_F(M68kIdleLoop, CountedSlicesLeaveWhatRunningThemLeaves) {
             EXPECT_EQ(skipped, 0u);
           } else if (budget >= 5000) {
             EXPECT_EQ(skipped > 100, stayed) << skipped;
+            EXPECT_TRUE(stayed || entry != 0);  // from the head, the loop holds
           }
         }
       }
