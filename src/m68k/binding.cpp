@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "m68k/idle_loop.h"
 #include "m68k/m68k.h"
 #include "risc/risc.h"
 
@@ -107,7 +108,7 @@ void m68k_init() {
 
 void m68k_run(int32_t budget) {
   m68k_context.cycles = budget;
-  m68k_execute(&m68k_context);
+  if (!run_idle_loop(&m68k_context)) m68k_execute(&m68k_context);
   m68k_cycle_total += static_cast<uint32_t>(budget) - static_cast<uint32_t>(m68k_context.cycles);
 }
 
