@@ -335,6 +335,24 @@ void write_phrases(uint8_t* dest, uint32_t whole, uint32_t rest, NextPhrase next
   if (rest == 3) store_word_pair(dest + 2, p[1], p[2]);
 }
 
+// Writes `count` words, each as next() gives it, at neighbouring host words,
+// two a store where they share a host word.
+template <typename NextWord>
+void write_words(uint8_t* to, uint32_t count, NextWord next) {
+  uint32_t j = 0;
+  if (count > 0 && !starts_host_word(to)) {
+    store_word(to, next());
+    to += 2;
+    j = 1;
+  }
+  for (; j + 2 <= count; j += 2, to += 4) {
+    const uint16_t first = next();
+    const uint16_t second = next();
+    store_word_pair(to, first, second);
+  }
+  if (j < count) store_word(to, next());
+}
+
 // The pattern with the intensities in its words (B_I0 in word 0), none
 // beyond the line's `pixels`; every phrase advances the intensities.
 [[gnu::noinline]] void gouraud_phrases(uint8_t* dest, uint32_t phrases, uint32_t pixels, blitter_record& r, int32_t iinc) {
@@ -583,12 +601,23 @@ bool pixel_line_as_block(blitter_record& r, const blit_settings<K>& s) {
       if (!translate(destination_address(r, s), dest) || !dest.holds(dest_step * (written - 1), 2)) return false;
       uint8_t* to = dest.first_word();
       const uint16_t pattern = r.B_PATD[3];
+      // Pixels side by side go two a store.
       if constexpr (K == blit_kind::pattern_fill) {
-        for (uint32_t j = 0; j < written; ++j) store_word(to + j * dest_step, pattern);
+        if (dest_step == 2) {
+          write_words(to, written, [pattern] { return pattern; });
+        } else {
+          for (uint32_t j = 0; j < written; ++j) store_word(to + j * dest_step, pattern);
+        }
       } else if constexpr (K == blit_kind::gouraud_fill) {
-        for (uint32_t j = 0; j < written; ++j) {
-          store_word(to + j * dest_step, static_cast<uint16_t>(pattern | (intensity >> 16)));
-          intensity = add_intensity(intensity, s.iinc);
+        const auto next = [&intensity, pattern, iinc = s.iinc] {
+          const auto word = static_cast<uint16_t>(pattern | (intensity >> 16));
+          intensity = add_intensity(intensity, iinc);
+          return word;
+        };
+        if (dest_step == 2) {
+          write_words(to, written, next);
+        } else {
+          for (uint32_t j = 0; j < written; ++j) store_word(to + j * dest_step, next());
         }
       } else {
         const uint32_t source_step = 2 * (s.dsta2 ? *a1_stride : *a2_stride);
