@@ -358,7 +358,8 @@ TEST(HandheldTimer, CountsAtTheDeviceRate) {
       {582 * second, 4'290'969'600},
       {583 * second, 3'375'104},  // wrapped
       {3600 * second, static_cast<uint32_t>(uint64_t{3600} * 7'372'800)},
-      {uint64_t{400} * 24 * 3600 * second + second / 2, static_cast<uint32_t>(uint64_t{400} * 24 * 3600 * 7'372'800 + 3'686'400)},
+      {uint64_t{400} * 24 * 3600 * second + second / 2,  // 400 days and a half second
+       static_cast<uint32_t>(uint64_t{400} * 24 * 3600 * 7'372'800 + 3'686'400)},
   };
   for (const auto& c : cases) EXPECT_EQ(handheld::timer_counts_after(c.nanoseconds), c.counts) << c.nanoseconds;
 }

@@ -15,7 +15,8 @@ namespace handheld {
 // long the board runs.
 uint32_t timer_counts_after(uint64_t nanoseconds) {
   constexpr uint64_t second = 1'000'000'000;
-  const uint64_t counts = nanoseconds / second * timer_counts_per_second + nanoseconds % second * timer_counts_per_second / second;
+  const uint64_t counts =
+      nanoseconds / second * timer_counts_per_second + nanoseconds % second * timer_counts_per_second / second;
   return static_cast<uint32_t>(counts);
 }
 
@@ -33,7 +34,8 @@ void board_thread() {
   clock::time_point next_frame = power_on;
   while (!h.board_stop.load(std::memory_order_acquire)) {
     const clock::time_point now = clock::now();
-    const auto elapsed = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - power_on).count());
+    const auto elapsed =
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - power_on).count());
     register32(timer_count_address).store(timer_counts_after(elapsed), std::memory_order_relaxed);
     const bool enabled = second_arm_enabled();
     if (enabled && h.core == nullptr) {
