@@ -2,6 +2,7 @@
 // diagnostics.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -50,6 +51,19 @@ inline uint16_t load_word(const uint8_t* host) {
   return word;
 }
 inline void store_word(uint8_t* host, uint16_t word) { std::memcpy(std::assume_aligned<2>(host), &word, sizeof word); }
+
+// Two neighbouring words share a host word where the first sits at a
+// multiple of 4: one 32-bit store writes both (on the handheld, one bus
+// transaction to uncached memory instead of two).
+inline bool starts_host_word(const uint8_t* host) { return (reinterpret_cast<uintptr_t>(host) & 3) == 0; }
+inline uint32_t word_pair(uint16_t first, uint16_t second) {
+  if constexpr (std::endian::native == std::endian::little) return first | static_cast<uint32_t>(second) << 16;
+  return second | static_cast<uint32_t>(first) << 16;
+}
+inline void store_word_pair(uint8_t* host, uint32_t pair) { std::memcpy(std::assume_aligned<4>(host), &pair, sizeof pair); }
+inline void store_word_pair(uint8_t* host, uint16_t first, uint16_t second) {
+  store_word_pair(host, word_pair(first, second));
+}
 
 // A bus address reduced to a host copy. Word k of an access lives at
 // (offset + 2k) & mask, so an access at a copy's last words wraps inside it.

@@ -250,8 +250,30 @@ void store_phrase(uint8_t* host, const blitter_phrase& words) {
 // Block forms of a phrase line: phrase after phrase, each read whole before
 // it is written (source and destination may overlap). The fill and the
 // copy stay out of line so that their loops keep the phrase in registers.
+// The fills write two words a store: from a host word's start, a phrase's
+// words 0-1 and 2-3; from its middle, word 0 alone, then words 1-2 and
+// words 3 and 0 of the next phrase, the last word alone.
+// `phrases` > 0.
 [[gnu::noinline]] void fill_phrases(uint8_t* dest, uint32_t phrases, const blitter_phrase pattern) {
-  for (uint8_t* const end = dest + 8 * phrases; dest != end; dest += 8) store_phrase(dest, pattern);
+  uint8_t* const end = dest + 8 * phrases;
+  if (starts_host_word(dest)) {
+    const uint32_t low = word_pair(pattern[0], pattern[1]);
+    const uint32_t high = word_pair(pattern[2], pattern[3]);
+    for (; dest != end; dest += 8) {
+      store_word_pair(dest, low);
+      store_word_pair(dest + 4, high);
+    }
+    return;
+  }
+  const uint32_t middle = word_pair(pattern[1], pattern[2]);
+  const uint32_t across = word_pair(pattern[3], pattern[0]);
+  store_word(dest, pattern[0]);
+  for (dest += 2; dest != end - 6; dest += 8) {
+    store_word_pair(dest, middle);
+    store_word_pair(dest + 4, across);
+  }
+  store_word_pair(dest, middle);
+  store_word(dest + 4, pattern[3]);
 }
 
 // Returns the last phrase read.
@@ -268,17 +290,87 @@ template <typename Transform>
   return read;
 }
 
+// Writes `whole` phrases and then `rest` (0 to 3) words of one more, each
+// phrase as next() gives it, two words a store as fill_phrases does.
+template <typename NextPhrase>
+void write_phrases(uint8_t* dest, uint32_t whole, uint32_t rest, NextPhrase next) {
+  if (starts_host_word(dest)) {
+    for (uint32_t j = 0; j < whole; ++j, dest += 8) {
+      const blitter_phrase p = next();
+      store_word_pair(dest, p[0], p[1]);
+      store_word_pair(dest + 4, p[2], p[3]);
+    }
+    if (rest == 0) return;
+    const blitter_phrase p = next();
+    if (rest == 1) {
+      store_word(dest, p[0]);
+      return;
+    }
+    store_word_pair(dest, p[0], p[1]);
+    if (rest == 3) store_word(dest + 4, p[2]);
+    return;
+  }
+  uint16_t carried = 0;  // word 3 of the phrase before, not yet written
+  for (uint32_t j = 0; j < whole; ++j, dest += 8) {
+    const blitter_phrase p = next();
+    if (j == 0) {
+      store_word(dest, p[0]);
+    } else {
+      store_word_pair(dest - 2, carried, p[0]);
+    }
+    store_word_pair(dest + 2, p[1], p[2]);
+    carried = p[3];
+  }
+  if (rest == 0) {
+    if (whole > 0) store_word(dest - 2, carried);
+    return;
+  }
+  const blitter_phrase p = next();
+  if (whole == 0) {
+    store_word(dest, p[0]);
+  } else {
+    store_word_pair(dest - 2, carried, p[0]);
+  }
+  if (rest == 2) store_word(dest + 2, p[1]);
+  if (rest == 3) store_word_pair(dest + 2, p[1], p[2]);
+}
+
+// Writes `count` words, each as next() gives it, at neighbouring host words,
+// two a store where they share a host word.
+template <typename NextWord>
+void write_words(uint8_t* to, uint32_t count, NextWord next) {
+  uint32_t j = 0;
+  if (count > 0 && !starts_host_word(to)) {
+    store_word(to, next());
+    to += 2;
+    j = 1;
+  }
+  for (; j + 2 <= count; j += 2, to += 4) {
+    const uint16_t first = next();
+    const uint16_t second = next();
+    store_word_pair(to, first, second);
+  }
+  if (j < count) store_word(to, next());
+}
+
 // The pattern with the intensities in its words (B_I0 in word 0), none
 // beyond the line's `pixels`; every phrase advances the intensities.
-void gouraud_phrases(uint8_t* dest, uint32_t phrases, uint32_t pixels, blitter_record& r, int32_t iinc) {
-  for (uint32_t j = 0; j < phrases; ++j, dest += 8) {
-    const std::array<uint32_t, 4> intensity = {r.B_I0, r.B_I1, r.B_I2, r.B_I3};
-    const uint32_t words = std::min(4u, pixels - 4 * j);
-    for (uint32_t k = 0; k < words; ++k) {
-      store_word(dest + 2 * k, static_cast<uint16_t>(r.B_PATD[k] | (intensity[k] >> 16)));
+[[gnu::noinline]] void gouraud_phrases(uint8_t* dest, uint32_t phrases, uint32_t pixels, blitter_record& r, int32_t iinc) {
+  std::array<uint32_t, 4> intensity = {r.B_I0, r.B_I1, r.B_I2, r.B_I3};
+  const blitter_phrase pattern = r.B_PATD;
+  const uint32_t whole = std::min(phrases, pixels / 4);  // only a line's last phrase may be short
+  write_phrases(dest, whole, whole < phrases ? pixels % 4 : 0, [&] {
+    blitter_phrase words;
+    for (uint32_t k = 0; k < 4; ++k) {
+      words[k] = static_cast<uint16_t>(pattern[k] | (intensity[k] >> 16));
+      intensity[k] = add_intensity(intensity[k], iinc);
     }
-    add_to_intensities(r, iinc);
-  }
+    return words;
+  });
+  r.B_I0 = intensity[0];
+  r.B_I1 = intensity[1];
+  r.B_I2 = intensity[2];
+  r.B_I3 = intensity[3];
 }
 
 // How many of a line's steps come before A1.X, moving `stride` pixels per
@@ -509,12 +601,23 @@ bool pixel_line_as_block(blitter_record& r, const blit_settings<K>& s) {
       if (!translate(destination_address(r, s), dest) || !dest.holds(dest_step * (written - 1), 2)) return false;
       uint8_t* to = dest.first_word();
       const uint16_t pattern = r.B_PATD[3];
+      // Pixels side by side go two a store.
       if constexpr (K == blit_kind::pattern_fill) {
-        for (uint32_t j = 0; j < written; ++j) store_word(to + j * dest_step, pattern);
+        if (dest_step == 2) {
+          write_words(to, written, [pattern] { return pattern; });
+        } else {
+          for (uint32_t j = 0; j < written; ++j) store_word(to + j * dest_step, pattern);
+        }
       } else if constexpr (K == blit_kind::gouraud_fill) {
-        for (uint32_t j = 0; j < written; ++j) {
-          store_word(to + j * dest_step, static_cast<uint16_t>(pattern | (intensity >> 16)));
-          intensity = add_intensity(intensity, s.iinc);
+        const auto next = [&intensity, pattern, iinc = s.iinc] {
+          const auto word = static_cast<uint16_t>(pattern | (intensity >> 16));
+          intensity = add_intensity(intensity, iinc);
+          return word;
+        };
+        if (dest_step == 2) {
+          write_words(to, written, next);
+        } else {
+          for (uint32_t j = 0; j < written; ++j) store_word(to + j * dest_step, next());
         }
       } else {
         const uint32_t source_step = 2 * (s.dsta2 ? *a1_stride : *a2_stride);

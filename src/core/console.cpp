@@ -1,8 +1,9 @@
 #include "core/console.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/devices.h"
 
 void print_message(const char* text) {
   std::fputs(text, stdout);
@@ -26,14 +27,7 @@ uint32_t profile_longest_category;
 uint64_t profile_last_time;
 double profile_frame_rate;
 
-namespace {
-uint64_t steady_ticks() {
-  using ticks = std::chrono::duration<uint64_t, std::ratio<1, static_cast<intmax_t>(profile_ticks_per_second)>>;
-  return std::chrono::duration_cast<ticks>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-}  // namespace
-
-uint64_t (*profile_clock)() = steady_ticks;
+uint64_t (*profile_clock)() = device_clock_ticks;
 
 void profiler_init() {
   profile_last_time = profile_clock();
@@ -76,8 +70,8 @@ void profiler_format_report(char* buffer, std::size_t size) {
     const double share = static_cast<double>(profile_time[i]) * 100.0 / static_cast<double>(profile_total);
     append(std::snprintf(buffer + used, size - used, "%s: %2.2g%% ", profile_category_names[i], share));
   }
-  const double vbl_rate = 60.0 / (static_cast<double>(profile_total) / profile_ticks_per_second);
-  const double ms = static_cast<double>(profile_longest) * 1000.0 / profile_ticks_per_second;
+  const double vbl_rate = 60.0 / (static_cast<double>(profile_total) / device_clock_ticks_per_second);
+  const double ms = static_cast<double>(profile_longest) * 1000.0 / device_clock_ticks_per_second;
   const double share = ms * 100.0 / (1000.0 / vbl_rate);
   append(std::snprintf(buffer + used, size - used, "<%s : %2.2gms (%2.0f%%)> VBLrate %2.4gfps framerate %2.4gfps\n",
                        profile_category_names[profile_longest_category], ms, share, vbl_rate, profile_frame_rate));

@@ -29,7 +29,6 @@ enum profile_category : uint32_t {
 };
 inline constexpr uint32_t profile_category_count = 13;
 inline constexpr uint32_t profile_stack_size = 20;
-inline constexpr double profile_ticks_per_second = 2'400'000'000.0;
 
 extern const std::array<const char*, profile_category_count> profile_category_names;
 extern std::array<uint64_t, profile_category_count> profile_time;
@@ -48,8 +47,8 @@ void profiler_push(uint32_t category);
 void profiler_pop();
 void profiler_report();
 
-// The profiler's tick source, replaceable by tests; ticks at
-// profile_ticks_per_second.
+// The profiler's tick source, replaceable by tests; ticks at the device
+// clock's rate (platform/devices.h).
 extern uint64_t (*profile_clock)();
 // Formats the report into the buffer (what profiler_report passes on).
 void profiler_format_report(char* buffer, std::size_t size);

@@ -179,7 +179,7 @@ void toggle_throttle() {
 }
 
 void frame_rate_lock() {
-  const uint32_t step = ntsc_mode ? 16 : 20;
+  const uint32_t step = timer_counts_per_second / frames_per_second();
   const uint32_t then = frame_lock_time;
   // Elapsed counts in modulo-2^32 arithmetic, so a counter that wraps
   // during the wait still ends it.

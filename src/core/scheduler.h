@@ -27,8 +27,8 @@ void setup_single_step_timing();
 void pause_risc();
 void resume_risc();
 void toggle_throttle();
-// Waits until the timer counter has moved on a frame's step since the last
-// lock ended.
+// Waits until the timer counter has moved on a frame (timer_counts_per_second
+// / frames per second) since the last lock ended.
 void frame_rate_lock();
 
 // Host hooks; empty on this host.

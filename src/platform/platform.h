@@ -70,6 +70,8 @@ inline constexpr uint32_t sysclkenreg_address = 0xC0000904;
 inline constexpr uint32_t syscsetreg_address = 0xC000091C;
 inline constexpr uint32_t a940tmodereg_address = 0xC000092C;
 inline constexpr uint32_t timer_count_address = 0xC0000A00;
+// The free-running timer counter's rate; it wraps every 582.5 seconds.
+inline constexpr uint32_t timer_counts_per_second = 7'372'800;
 inline constexpr uint32_t gpio_h_output_address = 0xC000106E;
 inline constexpr uint32_t gpio_c_levels_address = 0xC0001184;
 inline constexpr uint32_t gpio_d_levels_address = 0xC0001186;
@@ -120,6 +122,18 @@ int map_second_arm_code_space();
 int map_mmsp2_registers();
 void mmsp2_setup_register_pointers(uint32_t base, uint8_t* mapping);
 uint32_t mmsp2_read_timer();
+
+// A 32-bit counter extended to 64 bits: each reading adds the counts since
+// the last one, modulo 2^32, so it must be read at least once a wrap.
+struct extended_counter {
+  uint64_t ticks = 0;
+  uint32_t last = 0;
+  uint64_t read(uint32_t now) {
+    ticks += now - last;
+    last = now;
+    return ticks;
+  }
+};
 void print_dual_core_registers();
 int map_tom_struct_space();
 int unmap_tom_struct_space();

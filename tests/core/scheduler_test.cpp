@@ -29,7 +29,7 @@ int vblank_answer;
 int pit_answer;
 std::deque<int> sound_answers;
 uint32_t timer_now;
-uint32_t timer_increment = 16;
+uint32_t timer_increment = 122'880;
 uint64_t timer_reads;
 }  // namespace
 
@@ -126,7 +126,7 @@ class SchedulerTest : public ::testing::Test {
     pit_answer = 0;
     sound_answers.clear();
     timer_now = 0;
-    timer_increment = 16;
+    timer_increment = 122'880;  // a frame per read
     timer_reads = 0;
     frame_lock_time = 0;
     blitter_frame_cycles = 0;
@@ -365,6 +365,8 @@ TEST_F(SchedulerTest, SingleStepDspRunsOneInstructionWithoutPolling) {
   EXPECT_EQ(sound_answers.size(), 2u);
 }
 
+// The timer counts 7,372,800 a second: a frame is 122,880 counts at 60
+// frames a second, 147,456 at 50.
 TEST_F(SchedulerTest, FrameRateLockStep) {
   struct lock_case {
     uint32_t ntsc;
@@ -374,8 +376,9 @@ TEST_F(SchedulerTest, FrameRateLockStep) {
     uint32_t end;
   };
   const lock_case cases[] = {
-      {1, 100, 1, 16, 116}, {0, 100, 1, 20, 120},   {1, 100, 16, 1, 116},
-      {1, 100, 5, 4, 120},  {1, 100, 1000, 1, 1100},
+      {1, 100, 1, 122'880, 122'980},     {0, 100, 1, 147'456, 147'556},   {1, 100, 122'880, 1, 122'980},
+      {0, 100, 122'880, 2, 245'860},     {1, 100, 50'000, 3, 150'100},    {1, 100, 1'000'000, 1, 1'000'100},
+      {1, 100, 16, 7'680, 122'980},
   };
   for (const lock_case& c : cases) {
     ntsc_mode = c.ntsc;
@@ -389,23 +392,31 @@ TEST_F(SchedulerTest, FrameRateLockStep) {
   }
 }
 
-// Counters that wrap past zero during a wait, including ones that jump
-// over the end of the step, never hold the lock.
-TEST_F(SchedulerTest, FrameRateLockSurvivesCounterWrap) {
-  cycles_per_run = 120'000;
-  for (const uint32_t start : {0xFFFFFFFFu, 0xFFFFFFF0u, 0xFFFFFFEFu, 0xFFFFF000u, 0xFFFF0000u}) {
-    for (const uint32_t increment : {1u, 7u, 13u, 1000u}) {
-      SCOPED_TRACE(testing::Message() << std::hex << start << " " << increment);
-      frame_lock_time = start;
-      timer_now = start;
-      timer_increment = increment;
-      timer_reads = 0;
-      for (int frame = 0; frame < 1000; ++frame) {
-        const uint32_t before = frame_lock_time;
-        run_slice();
-        ASSERT_GE(frame_lock_time - before, 16u);
+// Frame ends are one frame of counts apart (or the first count past it,
+// for a counter that moves in bigger steps), also while the counter wraps
+// past zero, and however far the counter jumps.
+TEST_F(SchedulerTest, FrameEndsAreAFrameApartAcrossTheWrap) {
+  cycles_per_run = 140'000;  // every step ends a frame, also at 50 a second
+  for (const uint32_t ntsc : {1u, 0u}) {
+    const uint32_t frame = ntsc ? 122'880u : 147'456u;
+    for (const uint32_t start : {0xFFFFFFFFu, 0xFFFFFFF0u, 0xFFFFFFFFu - frame, 0xFFFFFFFFu - 3 * frame + 5}) {
+      for (const uint32_t increment : {1u, 7u, 4096u, frame, frame + 1, 3 * frame}) {
+        SCOPED_TRACE(testing::Message() << ntsc << " " << std::hex << start << " " << increment);
+        ntsc_mode = ntsc;
+        frame_lock_time = start;
+        timer_now = start;
+        timer_increment = increment;
+        const uint32_t spacing = (frame + increment - 1) / increment * increment;
+        bool wrapped = false;
+        for (int n = 0; n < 6; ++n) {
+          const uint32_t before = frame_lock_time;
+          run_slice();
+          ASSERT_EQ(frame_lock_time - before, spacing);
+          wrapped = wrapped || frame_lock_time < before;
+        }
+        EXPECT_TRUE(wrapped);
+        calls.clear();
       }
-      calls.clear();
     }
   }
 }

@@ -14,6 +14,7 @@
 
 #include "core/memory.h"
 #include "platform/simulated/handheld.h"
+#include "platform/simulated/machine.h"
 #include "platform/platform.h"
 #include "platform/second_arm_image.h"
 #include "platform/test_support.h"
@@ -339,7 +340,28 @@ TEST_F(HandheldTest, ThreadedTimerCounts) {
   map_host_memory();
   testing::internal::GetCapturedStdout();
   const uint32_t first = mmsp2_read_timer();
-  EXPECT_TRUE(eventually([&] { return mmsp2_read_timer() - first >= 16; }));
+  EXPECT_TRUE(eventually([&] { return mmsp2_read_timer() - first >= handheld::timer_counts_per_frame; }));
+}
+
+// The board's timer counts at the device's rate and wraps as a 32-bit
+// counter, however long it runs.
+TEST(HandheldTimer, CountsAtTheDeviceRate) {
+  constexpr uint64_t second = 1'000'000'000;
+  const struct {
+    uint64_t nanoseconds;
+    uint32_t counts;
+  } cases[] = {
+      {0, 0},
+      {second / 60, 122'880 - 1},  // 16,666,666 ns: just short of a frame
+      {second / 60 + 1, 122'880},
+      {second, 7'372'800},
+      {582 * second, 4'290'969'600},
+      {583 * second, 3'375'104},  // wrapped
+      {3600 * second, static_cast<uint32_t>(uint64_t{3600} * 7'372'800)},
+      {uint64_t{400} * 24 * 3600 * second + second / 2,  // 400 days and a half second
+       static_cast<uint32_t>(uint64_t{400} * 24 * 3600 * 7'372'800 + 3'686'400)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(handheld::timer_counts_after(c.nanoseconds), c.counts) << c.nanoseconds;
 }
 
 // A key tapped within one poll of the window still shows until the

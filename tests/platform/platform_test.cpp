@@ -331,14 +331,38 @@ TEST(SoundHooks, FrequencyAndSwitching) {
   SoundStop();
 }
 
+// The profiler's clock on the handheld: the timer counter, read many times
+// a wrap, as a 64-bit count that goes on across its wraps.
+TEST(ExtendedCounter, CountsOnAcrossWraps) {
+  const struct {
+    uint32_t reading;
+    uint64_t ticks;
+  } readings[] = {
+      {7'372'800, 7'372'800},        {0xFFFF'FF00u, 0xFFFF'FF00u},
+      {0x0000'0100u, 0x1'0000'0100u}, {0x0000'0100u, 0x1'0000'0100u},
+      {0xFFFF'FFFFu, 0x1'FFFF'FFFFu}, {0x0000'0000u, 0x2'0000'0000u},
+      {0x8000'0000u, 0x2'8000'0000u}, {0x0000'0001u, 0x3'0000'0001u},
+  };
+  extended_counter counter;
+  for (const auto& r : readings) EXPECT_EQ(counter.read(r.reading), r.ticks) << std::hex << r.reading;
+}
+
 // The handheld build checks the processor before it opens /dev/mem.
 TEST(HandheldCheck, CpuinfoNamesTheArm920t) {
   const struct {
     const char* cpuinfo;
     bool handheld;
   } cases[] = {
+      // The stock firmware's (Linux 2.4.25), as it reads.
+      {"Processor\t: Arm920Tid(wb) rev 0 (v4l)\nBogoMIPS\t: 199.47\nFeatures\t: swp half thumb\n\n"
+       "Hardware\t: GP2X\nRevision\t: 0000\nSerial\t\t: 0000000000000000\n",
+       true},
+      // Later kernels.
       {"Processor\t: ARM920Tid(wb) rev 0 (v4l)\nBogoMIPS\t: 199.47\n", true},
       {"processor\t: 0\nmodel name\t: ARM920T rev 0 (v4l)\n", true},
+      // Other processors.
+      {"Processor\t: ARM926EJ-S rev 5 (v5l)\nBogoMIPS\t: 226.09\n", false},
+      {"Processor\t: Arm920\n", false},
       {"processor\t: 0\nmodel name\t: ARMv7 Processor rev 4 (v7l)\nCPU part\t: 0xc07\n", false},
       {"processor\t: 0\nvendor_id\t: GenuineIntel\n", false},
       {"", false},

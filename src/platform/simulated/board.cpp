@@ -1,4 +1,4 @@
-// The simulated handheld's board: the timer at 960 counts a second, the
+// The simulated handheld's board: the timer at the device's rate, the
 // second core's clock and reset, the buttons, and the window at 60 frames
 // a second.
 #include <array>
@@ -10,6 +10,15 @@
 #include "platform/simulated/window.h"
 
 namespace handheld {
+
+// Whole seconds and the rest apart, so that no product overflows however
+// long the board runs.
+uint32_t timer_counts_after(uint64_t nanoseconds) {
+  constexpr uint64_t second = 1'000'000'000;
+  const uint64_t counts =
+      nanoseconds / second * timer_counts_per_second + nanoseconds % second * timer_counts_per_second / second;
+  return static_cast<uint32_t>(counts);
+}
 
 void board_thread() {
   machine& h = m();
@@ -25,10 +34,9 @@ void board_thread() {
   clock::time_point next_frame = power_on;
   while (!h.board_stop.load(std::memory_order_acquire)) {
     const clock::time_point now = clock::now();
-    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - power_on).count();
-    register32(timer_count_address)
-        .store(static_cast<uint32_t>(static_cast<uint64_t>(elapsed) * timer_counts_per_second / 1'000'000'000u),
-               std::memory_order_relaxed);
+    const auto elapsed =
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - power_on).count());
+    register32(timer_count_address).store(timer_counts_after(elapsed), std::memory_order_relaxed);
     const bool enabled = second_arm_enabled();
     if (enabled && h.core == nullptr) {
       start_second_arm_thread();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string_view>
 
@@ -48,4 +49,15 @@ int device_fixed_screen_info(int fd, fb_fix_screeninfo* info) {
   info->line_length = h.config.fb_line_length;
   info->accel = FB_ACCEL_NONE;
   return 0;
+}
+
+namespace {
+constexpr intmax_t steady_ticks_per_second = 2'400'000'000;
+}  // namespace
+
+const double device_clock_ticks_per_second = steady_ticks_per_second;
+
+uint64_t device_clock_ticks() {
+  using ticks = std::chrono::duration<uint64_t, std::ratio<1, steady_ticks_per_second>>;
+  return std::chrono::duration_cast<ticks>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }

@@ -26,8 +26,8 @@ inline constexpr uint32_t fb0_physical = shared_memory::output_physical;  // whe
 inline constexpr uint32_t framebuffer_bytes = 153600;
 inline constexpr uint32_t fb1_physical = fb0_physical + 0x26000;
 inline constexpr uint32_t framebuffer_pixels = 320 * 240;
-inline constexpr uint32_t timer_counts_per_second = 960;
-inline constexpr uint32_t timer_counts_per_frame = 16;
+using ::timer_counts_per_second;  // the device's rate
+inline constexpr uint32_t timer_counts_per_frame = timer_counts_per_second / 60;
 
 // Power-on register values.
 inline constexpr uint16_t power_on_sysclkenreg = 0x0FFE;  // ARM940 clock off

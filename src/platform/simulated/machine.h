@@ -94,6 +94,8 @@ void apply_script(uint32_t frame);
 // The board (board.cpp): the timer, the second core's clock and reset, the
 // buttons and the window, on a thread of its own.
 void board_thread();
+// The timer counter after this long from power-on.
+uint32_t timer_counts_after(uint64_t nanoseconds);
 
 // The second core's runs (second_core_runs.cpp).
 // Whether the clock runs and the core is out of reset with bank 2.

@@ -1,4 +1,6 @@
-// The two builds of the renderer: the second core's and the main core's.
+// The host's two builds of the renderer: the second core's stand-in and the
+// main core's copy. The handheld runs neither (its second core runs the ARM
+// program), so its build leaves them out, and the full CrY table with them.
 #include "tom/renderer/renderer.h"
 #include "tom/renderer/main_core_renderer.h"
 
@@ -42,10 +44,6 @@ void second_arm_render(const second_arm_view& view) {
   host_second_core_env env{{}, view.record, view.ram, view.output};
   op::draw_picture(env);
 }
-
-uint16_t* op_output_pointer = nullptr;
-
-void set_op_output_pointer(uint16_t* address) { op_output_pointer = address; }
 
 void render_object_list() {
   main_core_env env;
