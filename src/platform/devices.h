@@ -6,6 +6,8 @@
 
 #include <linux/fb.h>
 
+#include <cstdint>
+
 // open(2) of a device path: a descriptor, or -1 with errno set.
 int device_open(const char* path, int flags);
 // FBIOGET_FSCREENINFO on an open framebuffer device: 0, or -1 on failure.
@@ -14,3 +16,11 @@ int device_fixed_screen_info(int fd, fb_fix_screeninfo* info);
 // on the handheld, whose second core runs by itself; the simulation may
 // answer here.
 void device_render_requested();
+// The main core polls, and what it reads cannot change until a device acts:
+// the timer until it shows `count`, the buttons, the second core until it
+// answers the render request. Nothing to do on the handheld, whose main
+// core spins there; the simulation naps until that device acts (or briefly,
+// and the poll goes on).
+void device_timer_polled(uint32_t count);
+void device_buttons_polled();
+void device_answer_polled();

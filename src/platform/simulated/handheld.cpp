@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -100,6 +101,7 @@ void start(const settings& s) {
   if (!s.synchronous) {
     h.board_stop = false;
     h.board_process = getpid();
+    h.power_on = std::chrono::steady_clock::now();
     // The board and the threads it starts never take the end signals.
     const end_signals_held held;
     h.board = new std::thread(board_thread);
