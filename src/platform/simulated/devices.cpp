@@ -55,6 +55,7 @@ void device_render_requested() {
   if (h.config.synchronous) {
     handheld::synchronous_pass();
   } else {
+    h.requested.store(true, std::memory_order_release);
     h.requests.happened();
   }
 }

@@ -88,6 +88,7 @@ void start(const settings& s) {
   h.keyboard_inputs = 0;
   h.window_inputs = 0;
   h.frames = 0;
+  h.requested = false;
   h.finished_count = 0;
   h.sync_core_started = false;
   h.core_running = false;

@@ -71,6 +71,7 @@ struct machine {
   // polls nap until.
   std::chrono::steady_clock::time_point power_on{};
   occurrence requests;       // the main core asked for a picture
+  std::atomic<bool> requested{false};  // it has, since power-on
   occurrence answers;        // the second core cleared op_busy
   occurrence input_changes;  // the GPIO levels changed
 

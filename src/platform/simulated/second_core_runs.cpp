@@ -55,7 +55,9 @@ void picture_finished() {
 // The main core has asked for a picture (in its own record) that the
 // second core has not taken.
 bool request_untaken() {
-  uint8_t* request = m().low + (shared_memory::tom_record_physical + shared_memory::op_request_offset - low_base);
+  machine& h = m();
+  if (!h.requested.load(std::memory_order_acquire)) return false;
+  uint8_t* request = h.low + (shared_memory::tom_record_physical + shared_memory::op_request_offset - low_base);
   return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(request)).load(std::memory_order_acquire) == 0;
 }
 
