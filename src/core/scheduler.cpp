@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "jerry/jerry.h"
 #include "m68k/m68k.h"
+#include "platform/devices.h"
 #include "platform/platform.h"
 #include "risc/risc.h"
 #include "tom/tom.h"
@@ -183,9 +184,10 @@ void frame_rate_lock() {
   const uint32_t then = frame_lock_time;
   // Elapsed counts in modulo-2^32 arithmetic, so a counter that wraps
   // during the wait still ends it.
-  uint32_t now;
-  do {
-    now = mmsp2_read_timer();
+  for (;;) {
+    const uint32_t now = mmsp2_read_timer();
     frame_lock_time = now;
-  } while (now - then < step);
+    if (now - then >= step) return;
+    device_timer_polled(then + step);
+  }
 }

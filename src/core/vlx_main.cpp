@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/startup.h"
 #include "jerry/eeprom_file.h"
+#include "platform/devices.h"
 #include "platform/platform.h"
 #include "tom/tom.h"
 
@@ -60,6 +61,7 @@ int vlx_main() {
 
   draw_splash(240);
   while ((*gpio_c_levels & gpio_c_start) && !end_requested()) {
+    device_buttons_polled();
   }
 
   if (!end_requested()) {

@@ -22,3 +22,12 @@ void device_render_requested();
 // PC the steady clock.
 uint64_t device_clock_ticks();
 extern const double device_clock_ticks_per_second;
+
+// The main core polls, and what it reads cannot change until a device acts:
+// the timer until it shows `count`, the buttons, the second core until it
+// answers the render request. Nothing to do on the handheld, whose main
+// core spins there; the simulation naps until that device acts (or briefly,
+// and the poll goes on).
+void device_timer_polled(uint32_t count);
+void device_buttons_polled();
+void device_answer_polled();

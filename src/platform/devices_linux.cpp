@@ -20,3 +20,9 @@ const double device_clock_ticks_per_second = timer_counts_per_second;
 // Read many times a frame, far more often than the counter wraps; 0 before
 // the registers are mapped.
 uint64_t device_clock_ticks() { return timer_count == nullptr ? 0 : timer_ticks.read(*timer_count); }
+
+void device_timer_polled(uint32_t) {}
+
+void device_buttons_polled() {}
+
+void device_answer_polled() {}

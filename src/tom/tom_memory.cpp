@@ -41,6 +41,7 @@ int map_anonymous_tom(uintptr_t host_address) {
 void wait_second_arm_idle() {
   std::atomic_ref<uint32_t> busy(tom->op_busy);
   while (busy.load(std::memory_order_acquire) != 0) {
+    device_answer_polled();
   }
 }
 

@@ -88,6 +88,7 @@ uint32_t mmsp2_read_timer() {
   }
   return timer_now += timer_increment;
 }
+void device_timer_polled(uint32_t) {}
 void profiler_switch(uint32_t category) { record("profile " + std::string(profile_category_names[category])); }
 void profiler_report() { record("profiler_report"); }
 const std::array<const char*, profile_category_count> profile_category_names = {

@@ -213,8 +213,9 @@ TEST_F(SecondCoreTest, ExceptionsRestartTheProgramAtItsResetCode) {
 
 // Programs that never answer: one spinning in the middle of a picture, one
 // restarted in the middle of a picture (op_busy stays 1, so the main core
-// would wait for good) and one that faults on every boot. Each ends the run
-// with status 255 and says so, in both modes.
+// would wait for good) and one that faults on every boot (it never takes
+// the request). Each ends the run with status 255 and says so, in both
+// modes.
 TEST_F(SecondCoreTest, AProgramThatNeverAnswersEndsTheRun) {
   const struct {
     fault_kind kind;
@@ -226,13 +227,12 @@ TEST_F(SecondCoreTest, AProgramThatNeverAnswersEndsTheRun) {
        "second core: no answer to the render request after [0-9]+ instructions, at 0x[0-9A-F]+\n$"},
       {undefined_every_boot,
        "\nsecond core: undefined instruction at 0x[0-9A-F]+\n"
-       "(second core: undefined instruction at 0x[0-9A-F]+; restarted [0-9]+ times\n)?"
+       "(second core: undefined instruction at 0x[0-9A-F]+; restarted [0-9]+ times\n)*"
        "second core: no answer to the render request after [0-9]+ instructions, at 0x[0-9A-F]+\n$"},
   };
   for (const auto& c : cases) {
     for (const bool synchronous : {true, false}) {
       SCOPED_TRACE(std::to_string(c.kind) + (synchronous ? " synchronous" : " threaded"));
-      if (!synchronous && c.kind == undefined_every_boot) continue;  // never takes the request: nothing waits
       EXPECT_EXIT(
           {
             start_in_child({.synchronous = synchronous, .arm_instruction_budget = 50000});
@@ -315,6 +315,77 @@ TEST_F(SecondCoreTest, CorruptedBuiltInProgramEndsTheRun) {
                       "\nsecond core: no answer to the render request after [0-9]+ instructions, at 0x%X\n$", at);
       }
       EXPECT_EXIT(run(), ::testing::ExitedWithCode(255), expected);
+    }
+  }
+}
+
+// The built-in program's poll loop: where the first conditional branch back
+// in its main loop goes.
+uint32_t poll_loop_of_image() {
+  const uint32_t main_loop = second_arm_symbols::second_arm_main_loop;
+  for (uint32_t at = main_loop; at < main_loop + 0x80; at += 4) {
+    uint32_t word;
+    std::memcpy(&word, second_arm_code_array.bytes + at, sizeof word);
+    const bool conditional_branch = (word & 0x0F000000) == 0x0A000000 && (word >> 28) != 0xE;
+    if (conditional_branch && (word & 0x00800000) != 0) {
+      return at + 8 + static_cast<uint32_t>(static_cast<int32_t>(word << 8) >> 6);
+    }
+  }
+  return 0;
+}
+
+std::string hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", value);
+  return text;
+}
+
+// The built-in program failing before it takes a request: its poll loop
+// patched to `b .`, a fault in its reset code on every boot, its record's
+// address gone bad (a data abort in the poll loop). The main core's request
+// is never taken, and the run ends with a message and status 255 in both
+// modes (threaded, counted in the core's instructions from the request,
+// whatever the host's speed), with the bound left as it is.
+TEST_F(SecondCoreTest, AProgramThatTakesNoRequestEndsTheRun) {
+  const uint32_t poll = poll_loop_of_image();
+  ASSERT_NE(poll, 0u);
+  const std::string no_answer = "second core: no answer to the render request after [0-9]+ instructions, at ";
+  const std::string reset = hex(second_arm_symbols::second_arm_reset);
+  const struct {
+    const char* name;
+    uint32_t address;
+    uint32_t word;
+    std::string message;
+  } cases[] = {
+      {"poll loop b .", poll, 0xEAFFFFFE, "\n" + no_answer + hex(poll) + "\n$"},
+      {"undefined instruction in the reset code", second_arm_symbols::second_arm_reset, 0xE7F000F0,
+       "\nsecond core: undefined instruction at " + reset + "\n(second core: undefined instruction at " + reset +
+           "; restarted [0-9]+ times\n)*" + no_answer + "0x[0-9A-F]+\n$"},
+      {"record address outside memory", second_arm_symbols::second_arm_tom_record_address, 0x5000000,
+       "\nsecond core: data abort at (0x[0-9A-F]+)\n(second core: data abort at 0x[0-9A-F]+; restarted [0-9]+ "
+       "times\n)*" +
+           no_answer + "0x[0-9A-F]+\n$"},
+  };
+  for (const auto& c : cases) {
+    for (const bool synchronous : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (synchronous ? " synchronous" : " threaded"));
+      const auto run = [&] {
+        map_shared_memory_in_child({.synchronous = synchronous});
+        arm940_hold_reset(2);
+        std::memcpy(second_arm_code_space, second_arm_code_array.bytes, second_arm_code_length);
+        std::memcpy(second_arm_code_space + c.address, &c.word, sizeof c.word);
+        arm940_clock_on();
+        arm940_run(2);
+        request_second_arm_render();
+        // The main core goes on, its request untaken; a guard against a
+        // run that never ends, not a measure.
+        const auto give_up = std::chrono::steady_clock::now() + 5min;
+        while (load_atomic(tom->op_request) == 0 && std::chrono::steady_clock::now() < give_up) {
+          std::this_thread::sleep_for(1ms);
+        }
+        std::exit(0);
+      };
+      EXPECT_EXIT(run(), ::testing::ExitedWithCode(255), c.message);
     }
   }
 }

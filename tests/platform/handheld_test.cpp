@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "platform/devices.h"
 #include "platform/simulated/handheld.h"
 #include "platform/simulated/machine.h"
 #include "platform/platform.h"
@@ -362,6 +363,33 @@ TEST(HandheldTimer, CountsAtTheDeviceRate) {
        static_cast<uint32_t>(uint64_t{400} * 24 * 3600 * 7'372'800 + 3'686'400)},
   };
   for (const auto& c : cases) EXPECT_EQ(handheld::timer_counts_after(c.nanoseconds), c.counts) << c.nanoseconds;
+}
+
+// The frame-rate lock's poll of the timer, napping: it ends once the count
+// wanted shows, not before the time that count stands for, and the timer
+// never goes back meanwhile (the board and the poll both bring it up).
+TEST_F(HandheldTest, TimerPollNapsUntilTheCountWanted) {
+  power_on({});
+  open_dev_mem();
+  testing::internal::CaptureStdout();
+  map_host_memory();
+  testing::internal::GetCapturedStdout();
+  const uint32_t step = handheld::timer_counts_per_second / 50;
+  const auto shortest = std::chrono::nanoseconds(uint64_t{step - 1} * 1'000'000'000 / handheld::timer_counts_per_second);
+  for (int i = 0; i < 5; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    device_timer_polled(mmsp2_read_timer());  // brings the timer up to now
+    const uint32_t then = mmsp2_read_timer();
+    uint32_t last = then;
+    for (;;) {
+      const uint32_t now = mmsp2_read_timer();
+      ASSERT_LT(now - last, 0x80000000u) << "the timer went back from " << last << " to " << now;
+      last = now;
+      if (now - then >= step) break;
+      device_timer_polled(then + step);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, shortest);
+  }
 }
 
 // A key tapped within one poll of the window still shows until the

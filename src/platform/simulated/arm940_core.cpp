@@ -22,6 +22,9 @@ constexpr uint64_t no_end = 0xFFFFFFFF;
 constexpr uint32_t resting_blocks_before_nap = 256;
 constexpr auto nap = std::chrono::microseconds(50);
 constexpr uint64_t instructions_per_nap = 10'000;
+// The longest nap of a program waiting for a request while nothing waits
+// for it (a request wakes it at once).
+constexpr auto idle_nap = std::chrono::milliseconds(100);
 // A block run this many times in a row is a program spinning in place; if
 // the block is one `b .` it spins for good.
 constexpr uint32_t spinning_repeats = 1u << 16;
@@ -155,16 +158,26 @@ void rest() {
   core.weighed += instructions_per_nap;
 }
 
+// A program polling for a request that no one has made: naps until the
+// next request (`requests_seen` is the count before the poll looked).
+void rest_until_request(uint64_t requests_seen) {
+  if (core.hooks.requests == nullptr) return rest();
+  if (++core.resting_blocks < resting_blocks_before_nap) return;
+  core.resting_blocks = 0;
+  core.hooks.requests->wait(requests_seen, idle_nap);
+}
+
 // At the start of every translated block: counts the block's instructions
 // (the program runs in ARM state, 4 bytes each), follows the handshake and
 // ends the run when asked. A run stopped here has not executed the block.
 void on_block(uc_engine* uc, uint64_t address, uint32_t size, void*) {
+  const uint64_t requests_seen = core.hooks.requests != nullptr ? core.hooks.requests->count() : 0;
   const auto [busy, request] = read_handshake();
   if (busy != core.busy_seen) {
     core.busy_seen = busy;
     if (busy != 0) {
       if (core.hooks.picture_taken != nullptr) core.hooks.picture_taken();
-      if (!core.stop_when_answered) wait_for_answer();
+      if (!core.stop_when_answered && core.answer_deadline == 0) wait_for_answer();
     } else {
       core.faulted = false;
       core.lost_picture = false;
@@ -173,6 +186,12 @@ void on_block(uc_engine* uc, uint64_t address, uint32_t size, void*) {
     }
   }
   if (core.stop_when_answered && request == 1 && busy == 0) return stop_run(uc, why_stopped::answered);
+  // Threaded, the wait for an answer starts when the main core's request is
+  // found untaken, as it does at the request in synchronous mode.
+  if (!core.stop_when_answered && core.answer_deadline == 0 && core.hooks.request_untaken != nullptr &&
+      core.hooks.request_untaken()) {
+    wait_for_answer();
+  }
   if (core.stop != nullptr && core.stop->load(std::memory_order_acquire)) return stop_run(uc, why_stopped::told);
   core.repeats = address == core.last_block ? core.repeats + 1 : 0;
   core.last_block = address;
@@ -184,7 +203,9 @@ void on_block(uc_engine* uc, uint64_t address, uint32_t size, void*) {
   }
   if (core.nap_when_resting) {
     const bool idle = request != 0 && busy == 0;
-    if (idle || core.faulted || spinning) {
+    if (idle && core.answer_deadline == 0) {
+      rest_until_request(requests_seen);
+    } else if (idle || core.faulted || spinning) {
       rest();
     } else {
       core.resting_blocks = 0;

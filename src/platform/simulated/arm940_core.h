@@ -7,13 +7,20 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/simulated/occurrence.h"
+
 namespace handheld::arm_core {
 
 // What the core tells the simulation, on the core's thread: the program
 // has taken a render request (set op_busy), or finished it (cleared it).
+// What it asks, threaded: whether the main core has asked for a picture
+// that the program has not taken, and the requests a resting program naps
+// until.
 struct core_hooks {
   void (*picture_taken)() = nullptr;
   void (*picture_finished)() = nullptr;
+  bool (*request_untaken)() = nullptr;
+  occurrence* requests = nullptr;
 };
 
 // Powers the core on at its reset vector over `bank`, the host view of its
@@ -21,7 +28,8 @@ struct core_hooks {
 // keeps the Tom record's address in its word at `record_word`; the core
 // follows the handshake there. A program that has not answered a render
 // request after `answer_bound` instructions (naps and restarts count too,
-// see arm940_core.cpp) never will, nor one that spins in a `b .` or is
+// see arm940_core.cpp; threaded, counted from when the core first finds
+// the request untaken) never will, nor one that spins in a `b .` or is
 // restarted while it draws: the process then ends with a message and
 // status 255. False (with a message on standard error) when the emulator
 // library refuses.
@@ -30,10 +38,10 @@ bool power_on(uint8_t* bank, uint32_t span, uint32_t record_word, uint64_t answe
 void power_off();
 bool powered();
 
-// Runs the core until `stop` is set. While the program waits for a request,
-// or cannot go on (restarted by an exception since its last picture, or
-// spinning in place), the host thread naps in short steps, as the real
-// core's poll costs no one anything.
+// Runs the core until `stop` is set. While the program waits for a request
+// the host thread naps until the next one; while it cannot go on
+// (restarted by an exception since its last picture, or spinning in place)
+// it naps in short steps, as the real core's poll costs no one anything.
 void run(const std::atomic<bool>& stop);
 
 // Runs the core until it has taken the pending request and cleared

@@ -1,6 +1,6 @@
-// The simulated handheld's board: the timer at the device's rate, the
-// second core's clock and reset, the buttons, and the window at 60 frames
-// a second.
+// The simulated handheld's board: the timer, the second core's clock and
+// reset, the buttons, and the window at 60 frames a second.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <thread>
@@ -11,19 +11,56 @@
 
 namespace handheld {
 
-// Whole seconds and the rest apart, so that no product overflows however
-// long the board runs.
-uint32_t timer_counts_after(uint64_t nanoseconds) {
-  constexpr uint64_t second = 1'000'000'000;
-  const uint64_t counts =
-      nanoseconds / second * timer_counts_per_second + nanoseconds % second * timer_counts_per_second / second;
-  return static_cast<uint32_t>(counts);
+namespace {
+
+using clock = std::chrono::steady_clock;
+constexpr uint64_t nanoseconds_per_second = 1'000'000'000;
+// How often the board looks at the second core's clock and reset and
+// brings the timer up, between the window's frames.
+constexpr auto board_tick = std::chrono::milliseconds(4);
+
+// Counts since power-on, not wrapped: whole seconds and the rest apart, so
+// that no product overflows however long the board runs.
+uint64_t unwrapped_counts_after(uint64_t ns) {
+  return ns / nanoseconds_per_second * timer_counts_per_second +
+         ns % nanoseconds_per_second * timer_counts_per_second / nanoseconds_per_second;
+}
+
+uint64_t counts_after(clock::duration elapsed) {
+  const auto count = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+  return unwrapped_counts_after(count < 0 ? 0 : static_cast<uint64_t>(count));
+}
+
+}  // namespace
+
+uint32_t timer_counts_after(uint64_t nanoseconds) { return static_cast<uint32_t>(unwrapped_counts_after(nanoseconds)); }
+
+uint32_t timer_count_at(clock::time_point moment) { return static_cast<uint32_t>(counts_after(moment - m().power_on)); }
+
+clock::time_point timer_reaches(uint32_t count) {
+  const clock::time_point now = clock::now();
+  const uint64_t counted = counts_after(now - m().power_on);
+  const uint32_t ahead = count - static_cast<uint32_t>(counted);
+  if (static_cast<int32_t>(ahead) <= 0) return now;
+  // The first nanosecond whose count is the one wanted.
+  const uint64_t target = counted + ahead;
+  const uint64_t ns = target / timer_counts_per_second * nanoseconds_per_second +
+                      (target % timer_counts_per_second * nanoseconds_per_second + timer_counts_per_second - 1) /
+                          timer_counts_per_second;
+  return m().power_on + std::chrono::nanoseconds(ns);
+}
+
+void timer_catch_up(clock::time_point moment) {
+  const uint32_t count = timer_count_at(moment);
+  std::atomic_ref<uint32_t> timer = register32(timer_count_address);
+  uint32_t shown = timer.load(std::memory_order_relaxed);
+  while (static_cast<int32_t>(count - shown) > 0 && !timer.compare_exchange_weak(shown, count, std::memory_order_relaxed)) {
+  }
 }
 
 void board_thread() {
   machine& h = m();
-  using clock = std::chrono::steady_clock;
-  const clock::time_point power_on = clock::now();
+  const clock::time_point power_on = h.power_on;
   bool window = h.config.window && open_window(h.config.window_scale);
   h.window_shown = window;
   bool closed = false;
@@ -34,9 +71,7 @@ void board_thread() {
   clock::time_point next_frame = power_on;
   while (!h.board_stop.load(std::memory_order_acquire)) {
     const clock::time_point now = clock::now();
-    const auto elapsed =
-        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - power_on).count());
-    register32(timer_count_address).store(timer_counts_after(elapsed), std::memory_order_relaxed);
+    timer_catch_up(now);
     const bool enabled = second_arm_enabled();
     if (enabled && h.core == nullptr) {
       start_second_arm_thread();
@@ -45,8 +80,8 @@ void board_thread() {
     }
     if (window && now >= next_frame) {
       uint32_t pressed = 0;
-      picture_to_show(shown, shown_count);
-      update_window(shown.data(), keys, pressed, closed);
+      const bool changed = picture_to_show(shown, shown_count);
+      update_window(shown.data(), changed, keys, pressed, closed);
       h.keyboard_inputs = taps.update(keys, pressed, h.frames);
       if (closed) {
         h.window_inputs = input_start | input_l | input_r;
@@ -57,7 +92,9 @@ void board_thread() {
       if (next_frame < now) next_frame = now;
     }
     apply_inputs();
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    // The polls that wait on the board bring the timer up themselves.
+    const clock::time_point tick = now + board_tick;
+    std::this_thread::sleep_until(window ? std::min(next_frame, tick) : tick);
   }
   stop_second_arm_thread();
   if (window) close_window();

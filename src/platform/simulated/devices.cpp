@@ -2,13 +2,36 @@
 // the simulated devices.
 #include <fcntl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string_view>
+#include <thread>
 
 #include "platform/devices.h"
 #include "platform/simulated/machine.h"
+
+namespace {
+
+using clock = std::chrono::steady_clock;
+
+// The longest nap of a poll: what no occurrence announces (an end asked by
+// a signal) is seen this late at most.
+constexpr auto longest_nap = std::chrono::milliseconds(10);
+// The timer's last stretch before the count wanted is left to the poll,
+// whose spin sees the count as soon as it is there.
+constexpr auto timer_spin = std::chrono::microseconds(100);
+
+// Polls nap while the board and the second core run on threads of their
+// own; in synchronous mode nothing changes while the program polls.
+bool polls_nap() {
+  const handheld::machine& h = handheld::m();
+  return h.powered && !h.config.synchronous && h.board != nullptr;
+}
+
+}  // namespace
 
 int device_open(const char* path, int flags) {
   using handheld::device_fault;
@@ -24,10 +47,41 @@ int device_open(const char* path, int flags) {
   return h.fb_fds[static_cast<std::size_t>(n)];
 }
 
-// In synchronous mode the second core answers on the caller's thread.
+// In synchronous mode the second core answers on the caller's thread;
+// threaded, a napping second core wakes.
 void device_render_requested() {
-  const handheld::machine& h = handheld::m();
-  if (h.powered && h.config.synchronous) handheld::synchronous_pass();
+  handheld::machine& h = handheld::m();
+  if (!h.powered) return;
+  if (h.config.synchronous) {
+    handheld::synchronous_pass();
+  } else {
+    h.requested.store(true, std::memory_order_release);
+    h.requests.happened();
+  }
+}
+
+void device_timer_polled(uint32_t count) {
+  if (!polls_nap()) return;
+  const clock::time_point now = clock::now();
+  const clock::time_point wake = std::min(handheld::timer_reaches(count) - timer_spin, now + longest_nap);
+  if (wake > now) std::this_thread::sleep_until(wake);
+  handheld::timer_catch_up(clock::now());
+}
+
+void device_buttons_polled() {
+  if (!polls_nap()) return;
+  handheld::machine& h = handheld::m();
+  h.input_changes.wait(h.input_changes.count(), longest_nap);
+}
+
+void device_answer_polled() {
+  if (!polls_nap()) return;
+  handheld::machine& h = handheld::m();
+  const uint64_t seen = h.answers.count();
+  auto* busy = reinterpret_cast<uint32_t*>(
+      handheld::physical(shared_memory::tom_record_physical + shared_memory::op_busy_offset, sizeof(uint32_t)));
+  if (busy == nullptr || std::atomic_ref<uint32_t>(*busy).load(std::memory_order_acquire) == 0) return;
+  h.answers.wait(seen, longest_nap);
 }
 
 int device_fixed_screen_info(int fd, fb_fix_screeninfo* info) {

@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -87,6 +88,7 @@ void start(const settings& s) {
   h.keyboard_inputs = 0;
   h.window_inputs = 0;
   h.frames = 0;
+  h.requested = false;
   h.finished_count = 0;
   h.sync_core_started = false;
   h.core_running = false;
@@ -100,6 +102,7 @@ void start(const settings& s) {
   if (!s.synchronous) {
     h.board_stop = false;
     h.board_process = getpid();
+    h.power_on = std::chrono::steady_clock::now();
     // The board and the threads it starts never take the end signals.
     const end_signals_held held;
     h.board = new std::thread(board_thread);

@@ -25,8 +25,12 @@ constexpr std::pair<std::string_view, uint32_t> input_names[] = {
 void apply_inputs() {
   machine& h = m();
   const uint32_t pressed = h.api_inputs | h.keyboard_inputs | h.script_inputs | h.window_inputs;
-  write_register16(gpio_c_levels_address, gpio_c_for(pressed));
-  write_register16(gpio_m_levels_address, gpio_m_for(pressed));
+  const uint16_t buttons = gpio_c_for(pressed);
+  const uint16_t stick = gpio_m_for(pressed);
+  const bool changed = register16(gpio_c_levels_address).exchange(buttons, std::memory_order_relaxed) != buttons;
+  if ((register16(gpio_m_levels_address).exchange(stick, std::memory_order_relaxed) != stick) || changed) {
+    h.input_changes.happened();
+  }
 }
 
 void apply_script(uint32_t frame) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/platform.h"
 #include "platform/second_arm_image.h"
 #include "platform/simulated/handheld.h"
+#include "platform/simulated/occurrence.h"
 #include "tom/shared_memory.h"
 
 namespace handheld {
@@ -65,6 +67,14 @@ struct machine {
   std::atomic<bool> window_shown{false};
   bool sync_core_started = false;
 
+  // Threaded mode: the moment the timer counts from, and what the program's
+  // polls nap until.
+  std::chrono::steady_clock::time_point power_on{};
+  occurrence requests;       // the main core asked for a picture
+  std::atomic<bool> requested{false};  // it has, since power-on
+  occurrence answers;        // the second core cleared op_busy
+  occurrence input_changes;  // the GPIO levels changed
+
   std::thread* board = nullptr;
   pid_t board_process = 0;  // the process that started the board
   std::atomic<bool> board_stop{false};
@@ -96,6 +106,13 @@ void apply_script(uint32_t frame);
 void board_thread();
 // The timer counter after this long from power-on.
 uint32_t timer_counts_after(uint64_t nanoseconds);
+// The timer in threaded mode: its count at a moment, the first moment it
+// shows a count (counted on from now, modulo 2^32), and its register
+// brought up to a moment (never back: the board and a napping poll both
+// bring it up).
+uint32_t timer_count_at(std::chrono::steady_clock::time_point moment);
+std::chrono::steady_clock::time_point timer_reaches(uint32_t count);
+void timer_catch_up(std::chrono::steady_clock::time_point moment);
 
 // The second core's runs (second_core_runs.cpp).
 // Whether the clock runs and the core is out of reset with bank 2.
@@ -108,7 +125,8 @@ void stop_second_arm_thread();
 void synchronous_pass();
 // What the window shows: framebuffer 0 as the main core draws it (the title
 // picture) until the second core takes its first request, then the last
-// picture it finished, never one it is still drawing.
-void picture_to_show(std::array<uint16_t, framebuffer_pixels>& shown, uint32_t& shown_count);
+// picture it finished, never one it is still drawing. False when `shown`
+// already holds it.
+bool picture_to_show(std::array<uint16_t, framebuffer_pixels>& shown, uint32_t& shown_count);
 
 }  // namespace handheld

@@ -45,13 +45,23 @@ void picture_taken() { apply_script(++m().frames); }
 // Called on the second core's thread before it draws anything more.
 void picture_finished() {
   machine& h = m();
+  h.answers.happened();
   if (!h.config.window) return;
   std::lock_guard lock(h.finished_mutex);
   std::memcpy(h.finished.data(), framebuffer(), framebuffer_bytes);
   h.finished_count.fetch_add(1, std::memory_order_release);
 }
 
-constexpr arm_core::core_hooks arm_core_hooks{picture_taken, picture_finished};
+// The main core has asked for a picture (in its own record) that the
+// second core has not taken.
+bool request_untaken() {
+  machine& h = m();
+  if (!h.requested.load(std::memory_order_acquire)) return false;
+  uint8_t* request = h.low + (shared_memory::tom_record_physical + shared_memory::op_request_offset - low_base);
+  return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(request)).load(std::memory_order_acquire) == 0;
+}
+
+arm_core::core_hooks arm_core_hooks() { return {picture_taken, picture_finished, request_untaken, &m().requests}; }
 
 // One pass of the main loop: takes a pending request and renders it.
 // Returns false when there was nothing to take.
@@ -81,21 +91,15 @@ bool second_arm_pass() {
 void second_arm_thread() {
   machine& h = m();
   second_arm_reset();
-  uint32_t idle = 0;
   while (!h.core_stop.load(std::memory_order_acquire)) {
-    if (second_arm_pass()) {
-      idle = 0;
-    } else if (++idle < 1000) {
-      std::this_thread::yield();
-    } else {
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
+    const uint64_t seen = h.requests.count();
+    if (!second_arm_pass()) h.requests.wait(seen, std::chrono::milliseconds(100));
   }
 }
 
 void arm_core_thread() {
   machine& h = m();
-  if (arm_core::power_on(h.low, low_size, record_address_word, h.config.arm_instruction_budget, arm_core_hooks)) {
+  if (arm_core::power_on(h.low, low_size, record_address_word, h.config.arm_instruction_budget, arm_core_hooks())) {
     arm_core::run(h.core_stop);
   }
   arm_core::power_off();
@@ -103,17 +107,19 @@ void arm_core_thread() {
 
 }  // namespace
 
-void picture_to_show(std::array<uint16_t, framebuffer_pixels>& shown, uint32_t& shown_count) {
+bool picture_to_show(std::array<uint16_t, framebuffer_pixels>& shown, uint32_t& shown_count) {
   machine& h = m();
   if (h.frames == 0) {
+    if (std::memcmp(shown.data(), framebuffer(), framebuffer_bytes) == 0) return false;
     std::memcpy(shown.data(), framebuffer(), framebuffer_bytes);
-    return;
+    return true;
   }
   const uint32_t count = h.finished_count.load(std::memory_order_acquire);
-  if (count == shown_count) return;
+  if (count == shown_count) return false;
   std::lock_guard lock(h.finished_mutex);
   shown = h.finished;
   shown_count = count;
+  return true;
 }
 
 bool second_arm_enabled() {
@@ -126,6 +132,7 @@ void stop_second_arm_thread() {
   machine& h = m();
   if (h.core == nullptr) return;
   h.core_stop = true;
+  h.requests.happened();  // wakes a napping core
   h.core->join();
   delete h.core;
   h.core = nullptr;
@@ -153,7 +160,7 @@ void synchronous_pass() {
   }
   if (!h.sync_core_started) {
     if (runs_arm_program()) {
-      if (!arm_core::power_on(h.low, low_size, record_address_word, h.config.arm_instruction_budget, arm_core_hooks)) {
+      if (!arm_core::power_on(h.low, low_size, record_address_word, h.config.arm_instruction_budget, arm_core_hooks())) {
         return;
       }
     } else {

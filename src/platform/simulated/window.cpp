@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/simulated/handheld.h"
 
@@ -31,6 +32,10 @@ bool open_window(int scale) {
   if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) return false;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // On X11 the software renderer draws through shared memory, without a GL
+  // context whose threads cost more than the drawing.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   window = SDL_CreateWindow("VLX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
                             SDL_WINDOW_RESIZABLE);
   if (window != nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -45,13 +50,16 @@ bool open_window(int scale) {
   return true;
 }
 
-void update_window(const uint16_t* pixels, uint32_t& keys, uint32_t& pressed, bool& closed) {
+void update_window(const uint16_t* pixels, bool changed, uint32_t& keys, uint32_t& pressed, bool& closed) {
+  bool draw = changed;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     if (event.type == SDL_QUIT ||
         (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
       closed = true;
       SDL_HideWindow(window);
+    } else if (event.type == SDL_WINDOWEVENT) {
+      draw = true;  // shown, uncovered or resized
     } else if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && event.key.repeat == 0) {
       for (const key_binding& binding : key_bindings) {
         if (binding.key != event.key.keysym.sym) continue;
@@ -64,7 +72,7 @@ void update_window(const uint16_t* pixels, uint32_t& keys, uint32_t& pressed, bo
       }
     }
   }
-  if (closed) return;
+  if (closed || !draw) return;
   SDL_UpdateTexture(texture, nullptr, pixels, 320 * sizeof(uint16_t));
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, texture, nullptr, nullptr);

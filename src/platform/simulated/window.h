@@ -7,11 +7,12 @@ namespace handheld {
 
 // Opens the window; false when there is no display.
 bool open_window(int scale);
-// Shows the 320 x 240 RGB565 picture and handles the window's events:
-// `keys` receives the inputs the keyboard holds, `pressed` gains every input
-// whose key went down (even when it came up again in the same poll),
-// `closed` turns true once the window has been closed.
-void update_window(const uint16_t* pixels, uint32_t& keys, uint32_t& pressed, bool& closed);
+// Handles the window's events and shows the 320 x 240 RGB565 picture when
+// it `changed` or the window needs drawing again: `keys` receives the
+// inputs the keyboard holds, `pressed` gains every input whose key went
+// down (even when it came up again in the same poll), `closed` turns true
+// once the window has been closed.
+void update_window(const uint16_t* pixels, bool changed, uint32_t& keys, uint32_t& pressed, bool& closed);
 void close_window();
 
 // Keeps each key press held until the emulator has read the buttons: the

@@ -4,7 +4,7 @@
 namespace handheld {
 
 bool open_window(int) { return false; }
-void update_window(const uint16_t*, uint32_t&, uint32_t&, bool&) {}
+void update_window(const uint16_t*, bool, uint32_t&, uint32_t&, bool&) {}
 void close_window() {}
 
 }  // namespace handheld
