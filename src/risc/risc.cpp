@@ -123,6 +123,29 @@ template <uint8_t* Ram, uint32_t Base, uint32_t Size>
   }
 }
 
+#ifdef VLX_RISC_RUN_ARM
+// The straight run in ARM assembly (run_window_arm.S): what run_window does,
+// with its state in registers and a count-down.
+struct arm_window {
+  const RiscHandler* table;
+  uint8_t* host;
+  uint32_t base;
+  uint32_t size;
+};
+static_assert(offsetof(arm_window, host) == 4 && offsetof(arm_window, base) == 8 && offsetof(arm_window, size) == 12);
+extern "C" uint32_t jagrisc_run_window_arm(JagRISCState* s, uint32_t budget, const arm_window* w);
+
+uint32_t run_straight(JagRISCState* s, const jagrisc::fetch_window& w, uint32_t budget) {
+  const arm_window window{RiscHandlerTable.data(), w.host, w.base, w.size};
+  return jagrisc_run_window_arm(s, budget, &window);
+}
+#else
+uint32_t run_straight(JagRISCState* s, const jagrisc::fetch_window& w, uint32_t budget) {
+  if (w.base == gpu_local_ram_base) return run_window<gpu_local_ram, gpu_local_ram_base, gpu_local_ram_size>(s, budget);
+  return run_window<dsp_local_ram, dsp_local_ram_base, dsp_local_ram_size>(s, budget);
+}
+#endif
+
 // One instruction as the one-word loop runs it, for a pc that the straight
 // run does not take (an odd one).
 void run_word(JagRISCState* s, const jagrisc::fetch_window& w) {
@@ -140,10 +163,8 @@ void run_word(JagRISCState* s, const jagrisc::fetch_window& w) {
     if (s->pc & 1) {
       run_word(s, w);
       done += 1;
-    } else if (w.base == gpu_local_ram_base) {
-      done += run_window<gpu_local_ram, gpu_local_ram_base, gpu_local_ram_size>(s, std::min(count - done, most_per_run));
     } else {
-      done += run_window<dsp_local_ram, dsp_local_ram_base, dsp_local_ram_size>(s, std::min(count - done, most_per_run));
+      done += run_straight(s, w, std::min(count - done, most_per_run));
     }
   }
   s->executed += done;
