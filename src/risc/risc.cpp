@@ -16,12 +16,7 @@ namespace {
 constexpr std::array<uint8_t, 256> build_condition_table() {
   std::array<uint8_t, 256> table{};
   for (uint32_t f = 0; f < 8; ++f) {
-    const bool z = f & 1, c = f & 2, n = f & 4;
-    for (uint32_t cc = 0; cc < 32; ++cc) {
-      const bool flag = cc < 16 ? c : n;
-      const bool fails = ((cc & 1) && z) || ((cc & 2) && !z) || ((cc & 4) && flag) || ((cc & 8) && !flag);
-      table[f * 32 + cc] = fails ? 0 : 1;
-    }
+    for (uint32_t cc = 0; cc < 32; ++cc) table[f * 32 + cc] = jagrisc::condition_holds_for(cc, f & 1, f & 2, f & 4) ? 1 : 0;
   }
   return table;
 }
@@ -123,7 +118,7 @@ template <uint8_t* Ram, uint32_t Base, uint32_t Size>
   }
 }
 
-#ifdef VLX_RISC_RUN_ARM
+#if defined(__arm__)
 // The straight run in ARM assembly (run_window_arm.S): what run_window does,
 // with its state in registers and a count-down.
 struct arm_window {

@@ -1,7 +1,7 @@
 @ The straight run of the RISC run loop for ARM hosts (risc.cpp's
 @ run_window, same contract), ARMv4T, ARM state:
 @   uint32_t jagrisc_run_window_arm(JagRISCState* s, uint32_t budget,
-@                                   const jagrisc_arm_window* w)
+@                                   const arm_window* w)
 @ w: the handler table, the RAM's host copy, its RISC base and its size.
 @ Returns the number of instructions run.
 @
@@ -10,13 +10,15 @@
 @ SAT8, SAT16 and MOVE get pc stored and, when the handler moved it (a
 @ look-ahead), the checks of any other word; MOVEQ, MOVETA and MOVEFA
 @ nothing; every other word pc and ir stored, then CTRL and pc tested.
+@ Handlers return the state (RiscHandlerResult), so r0 holds it at .Lloop
+@ without being set again.
 @
 @ Registers across the handler calls:
 @   r4  state             r8  RISC base - host base (pc = r5 + r8)
 @   r5  host address of the next word
 @   r6  words left before the budget or the RAM ends, counted down
 @   r7  handler table     r9  pc stored before the handler
-@   r10 host base         r11 budget left beyond the r6 words
+@   r10 RISC base         r11 budget left beyond the r6 words
         .syntax unified
         .arm
         .text
@@ -40,31 +42,15 @@ jagrisc_run_window_arm:
         mov     r4, r0
         str     r1, [sp, #frame_budget]
         ldr     r7, [r2, #window_table]
-        ldr     r10, [r2, #window_host]
-        ldr     r3, [r2, #window_base]
+        ldr     r3, [r2, #window_host]
+        ldr     r10, [r2, #window_base]
         ldr     r12, [r2, #window_size]
         str     r12, [sp, #frame_size]
-        sub     r8, r3, r10
-        ldr     r0, [r4, #state_pc]
-        sub     r5, r0, r8
+        sub     r8, r10, r3
         mov     r6, #0
         mov     r11, r1
-        bl      .Lresync_count
-        b       .Lloop
-
-@ r6 and r11 from the budget left (r6 + r11) and the words up to the RAM's
-@ end from r5. Clobbers r0-r3.
-.Lresync_count:
-        add     r0, r6, r11
-        ldr     r2, [sp, #frame_size]
-        add     r2, r2, r10
-        sub     r2, r2, r5
-        mov     r2, r2, lsr #1
-        cmp     r0, r2
-        movlo   r6, r0
-        movhs   r6, r2
-        sub     r11, r0, r6
-        bx      lr
+        ldr     r1, [r4, #state_pc]
+        b       .Ljumped
 
 @ The straight run: count, fetch, test, call.
 .Lloop:
@@ -72,7 +58,6 @@ jagrisc_run_window_arm:
         ldrhpl  r1, [r5], #2
         tstpl   r1, #0x8000
         bne     .Lslow
-        mov     r0, r4
         adr     lr, .Lloop
         ldr     pc, [r7, r1, lsl #2]
 
@@ -83,11 +68,10 @@ jagrisc_run_window_arm:
         @ SAT8, SAT16, MOVE.
         add     r9, r5, r8
         str     r9, [r4, #state_pc]
-        mov     r0, r4
         mov     lr, pc
         ldr     pc, [r7, r1, lsl #2]
-        ldr     r0, [r4, #state_pc]
-        cmp     r0, r9
+        ldr     r1, [r4, #state_pc]
+        cmp     r1, r9
         beq     .Lloop
         b       .Lcheck
 
@@ -95,7 +79,6 @@ jagrisc_run_window_arm:
         cmp     r1, #0x9800
         bhs     .Lgeneral
         @ MOVEQ, MOVETA, MOVEFA.
-        mov     r0, r4
         adr     lr, .Lloop
         ldr     pc, [r7, r1, lsl #2]
 
@@ -103,32 +86,36 @@ jagrisc_run_window_arm:
         add     r9, r5, r8
         str     r9, [r4, #state_pc]
         str     r1, [r4, #state_ir]
-        mov     r0, r4
         mov     lr, pc
         ldr     pc, [r7, r1, lsl #2]
 .Lcheck:
-        ldr     r0, [r4, #state_ctrl]
-        and     r0, r0, #0x80000001
-        cmp     r0, #1
+        ldr     r1, [r4, #state_ctrl]
+        and     r1, r1, #0x80000001
+        cmp     r1, #1
         bne     .Lreturn
-        ldr     r0, [r4, #state_pc]
-        cmp     r0, r9
+        ldr     r1, [r4, #state_pc]
+        cmp     r1, r9
         bne     .Ljumped
         cmp     r6, #0
         bne     .Lloop
         b       .Lreturn
 
-@ pc (r0) moved: on from there if it is an even address inside the RAM.
+@ pc (r1) moved, or the run starts: on from there if it is an even address
+@ inside the RAM, the count set again from the budget left.
 .Ljumped:
-        tst     r0, #1
+        tst     r1, #1
         bne     .Lreturn
-        sub     r1, r0, r8
         sub     r2, r1, r10
         ldr     r3, [sp, #frame_size]
         cmp     r2, r3
         bhs     .Lreturn
-        mov     r5, r1
-        bl      .Lresync_count
+        sub     r5, r1, r8
+        add     r12, r6, r11
+        sub     r3, r3, r2
+        cmp     r12, r3, lsr #1
+        movlo   r6, r12
+        movhs   r6, r3, lsr #1
+        sub     r11, r12, r6
         cmp     r6, #0
         bne     .Lloop
         b       .Lreturn
@@ -137,9 +124,9 @@ jagrisc_run_window_arm:
 .Lcount_out:
         mov     r6, #0
         ldrh    r1, [r5, #-2]
-        add     r0, r5, r8
+        add     r2, r5, r8
         str     r1, [r4, #state_ir]
-        str     r0, [r4, #state_pc]
+        str     r2, [r4, #state_pc]
 .Lreturn:
         ldr     r0, [sp, #frame_budget]
         add     r1, r6, r11
