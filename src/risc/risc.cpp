@@ -16,12 +16,7 @@ namespace {
 constexpr std::array<uint8_t, 256> build_condition_table() {
   std::array<uint8_t, 256> table{};
   for (uint32_t f = 0; f < 8; ++f) {
-    const bool z = f & 1, c = f & 2, n = f & 4;
-    for (uint32_t cc = 0; cc < 32; ++cc) {
-      const bool flag = cc < 16 ? c : n;
-      const bool fails = ((cc & 1) && z) || ((cc & 2) && !z) || ((cc & 4) && flag) || ((cc & 8) && !flag);
-      table[f * 32 + cc] = fails ? 0 : 1;
-    }
+    for (uint32_t cc = 0; cc < 32; ++cc) table[f * 32 + cc] = jagrisc::condition_holds_for(cc, f & 1, f & 2, f & 4) ? 1 : 0;
   }
   return table;
 }
@@ -123,6 +118,29 @@ template <uint8_t* Ram, uint32_t Base, uint32_t Size>
   }
 }
 
+#if defined(__arm__)
+// The straight run in ARM assembly (run_window_arm.S): what run_window does,
+// with its state in registers and a count-down.
+struct arm_window {
+  const RiscHandler* table;
+  uint8_t* host;
+  uint32_t base;
+  uint32_t size;
+};
+static_assert(offsetof(arm_window, host) == 4 && offsetof(arm_window, base) == 8 && offsetof(arm_window, size) == 12);
+extern "C" uint32_t jagrisc_run_window_arm(JagRISCState* s, uint32_t budget, const arm_window* w);
+
+uint32_t run_straight(JagRISCState* s, const jagrisc::fetch_window& w, uint32_t budget) {
+  const arm_window window{RiscHandlerTable.data(), w.host, w.base, w.size};
+  return jagrisc_run_window_arm(s, budget, &window);
+}
+#else
+uint32_t run_straight(JagRISCState* s, const jagrisc::fetch_window& w, uint32_t budget) {
+  if (w.base == gpu_local_ram_base) return run_window<gpu_local_ram, gpu_local_ram_base, gpu_local_ram_size>(s, budget);
+  return run_window<dsp_local_ram, dsp_local_ram_base, dsp_local_ram_size>(s, budget);
+}
+#endif
+
 // One instruction as the one-word loop runs it, for a pc that the straight
 // run does not take (an odd one).
 void run_word(JagRISCState* s, const jagrisc::fetch_window& w) {
@@ -140,10 +158,8 @@ void run_word(JagRISCState* s, const jagrisc::fetch_window& w) {
     if (s->pc & 1) {
       run_word(s, w);
       done += 1;
-    } else if (w.base == gpu_local_ram_base) {
-      done += run_window<gpu_local_ram, gpu_local_ram_base, gpu_local_ram_size>(s, std::min(count - done, most_per_run));
     } else {
-      done += run_window<dsp_local_ram, dsp_local_ram_base, dsp_local_ram_size>(s, std::min(count - done, most_per_run));
+      done += run_straight(s, w, std::min(count - done, most_per_run));
     }
   }
   s->executed += done;

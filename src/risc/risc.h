@@ -72,7 +72,15 @@ void JagRISC_regwrite(JagRISCState* state, uint32_t offset, uint32_t value);
 void JagRISC_BankSwitch(JagRISCState* state);
 
 // One handler per 16-bit instruction word; the word argument is never read.
-using RiscHandler = void (*)(JagRISCState* state, uint32_t word);
+// On ARM hosts a handler returns the state it was given, so that the run loop
+// (run_window_arm.S) calls the next one without setting its argument again;
+// elsewhere it returns nothing.
+#if defined(__arm__)
+using RiscHandlerResult = JagRISCState*;
+#else
+using RiscHandlerResult = void;
+#endif
+using RiscHandler = RiscHandlerResult (*)(JagRISCState* state, uint32_t word);
 inline constexpr std::size_t risc_handler_count = 0x10000;
 extern const std::array<RiscHandler, risc_handler_count> RiscHandlerTable;
 

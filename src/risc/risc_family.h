@@ -20,11 +20,9 @@
 //  the process with std::exit(-1).
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 #include "risc/risc.h"
 #include "risc/risc_opcodes.h"
@@ -95,12 +93,23 @@ struct fetch_window {
 [[gnu::always_inline]] inline void run_one(JagRISCState* s) {
   if (s->spinlock) return;
   const uint32_t pc = s->pc;
-  const fetch_window w = select_window(s);
+  const uint8_t* host;
+  uint32_t base;
+  if (pc - gpu_local_ram_base < gpu_local_ram_size) [[likely]] {
+    host = gpu_local_ram;
+    base = gpu_local_ram_base;
+  } else if (pc - dsp_local_ram_base < dsp_local_ram_size) {
+    host = dsp_local_ram;
+    base = dsp_local_ram_base;
+  } else {
+    pc_outside_local_ram();
+  }
+  s->fetch_offset = static_cast<int32_t>(base);
   if ((s->ctrl & (risc_ctrl_go | risc_ctrl_break)) != risc_ctrl_go) [[unlikely]] {
     s->ctrl &= ~risc_ctrl_break;
     return;
   }
-  const uint32_t ir = load_host_word(w.host, (pc - w.base) & ~1u);
+  const uint32_t ir = load_host_word(host, pc - base);
   s->pc = pc + 2;
   s->ir = ir;
   JagRISC_Dispatch(s, ir);
@@ -115,25 +124,33 @@ inline void set_znc(JagRISCState* s, uint32_t result, bool carry) {
   set_zn(s, result);
 }
 
-// The branch condition of JUMP and JR, one lookup in RiscConditionTable.
-// The three flag bytes are read as one word: Z, C and N sit in bits 0, 8 and
-// 16, and the multiplication moves them to bits 16, 17 and 18 without
-// carries (each byte is 0 or 1); the fourth byte only reaches bits 24 up.
-static_assert(offsetof(JagRISCState, z_flag) % 4 == 0 &&
-              offsetof(JagRISCState, c_flag) == offsetof(JagRISCState, z_flag) + 1 &&
-              offsetof(JagRISCState, n_flag) == offsetof(JagRISCState, z_flag) + 2);
+// Whether condition code cc (0-31) holds for the flags: bit 0 requires Z
+// clear, bit 1 Z set, bit 2 the flag clear and bit 3 the flag set, the flag
+// being C for codes 0-15 and N for 16-31. Both requirements of a pair never
+// hold together. RiscConditionTable holds this rule for every code and flags.
+constexpr bool condition_holds_for(uint32_t cc, bool z, bool c, bool n) {
+  if ((cc & 3) == 3 || (cc & 12) == 12) return false;
+  if ((cc & 1) && z) return false;
+  if ((cc & 2) && !z) return false;
+  if (cc & 12) {
+    const bool flag = cc < 16 ? c : n;
+    if ((cc & 4) && flag) return false;
+    if ((cc & 8) && !flag) return false;
+  }
+  return true;
+}
+
+// The branch condition of JUMP and JR: only the flag bytes the code tests
+// are read.
 template <uint32_t CC>
 inline bool condition_holds(const JagRISCState* s) {
-  uint32_t zcn;  // Z | C << 1 | N << 2
-  if constexpr (std::endian::native == std::endian::little) {
-    uint32_t flags;
-    std::memcpy(&flags, std::assume_aligned<4>(reinterpret_cast<const unsigned char*>(s) + offsetof(JagRISCState, z_flag)),
-                sizeof flags);
-    zcn = (flags * 0x10204u) >> 16 & 7;
+  if constexpr ((CC & 3) == 3 || (CC & 12) == 12) {
+    return false;
   } else {
-    zcn = s->z_flag | s->c_flag << 1 | s->n_flag << 2;
+    const bool z = (CC & 3) ? s->z_flag != 0 : false;
+    const bool flag = (CC & 12) ? (CC < 16 ? s->c_flag : s->n_flag) != 0 : false;
+    return condition_holds_for(CC, z, CC < 16 && flag, CC >= 16 && flag);
   }
-  return RiscConditionTable[zcn * 32 + CC] != 0;
 }
 
 }  // namespace jagrisc
@@ -170,7 +187,10 @@ inline bool condition_holds(const JagRISCState* s) {
 #define JAGRISC_HANDLER_NAME(F, T1, f1, T2, f2) JagRISC_##F##_##T1##f1##_##T2##f2
 
 #define JAGRISC_DEFINE_HANDLER(f1, f2, F, T1, T2, RULE) \
-  extern "C" void JAGRISC_HANDLER_NAME(F, T1, f1, T2, f2)(JagRISCState * state, uint32_t) { RULE<f1, f2>(state); }
+  extern "C" RiscHandlerResult JAGRISC_HANDLER_NAME(F, T1, f1, T2, f2)(JagRISCState * state, uint32_t) { \
+    RULE<f1, f2>(state);                                                                              \
+    return static_cast<RiscHandlerResult>(state);                                                    \
+  }
 
 #define JAGRISC_FAMILY(OPCODE, F, T1, T2, RULE)                                 \
   static_assert(jagrisc::opcode_matches(OPCODE, #F, #T1, #T2),                  \

@@ -4,7 +4,7 @@
 #include "risc/risc_family.h"
 
 #define JAGRISC_DECLARE_HANDLER(f1, f2, F, T1, T2) \
-  extern "C" void JAGRISC_HANDLER_NAME(F, T1, f1, T2, f2)(JagRISCState*, uint32_t);
+  extern "C" RiscHandlerResult JAGRISC_HANDLER_NAME(F, T1, f1, T2, f2)(JagRISCState*, uint32_t);
 #define JAGRISC_DECLARE_OPCODE(op, F, T1, T2) JAGRISC_EACH_WORD(JAGRISC_DECLARE_HANDLER, F, T1, T2)
 JAGRISC_OPCODES(JAGRISC_DECLARE_OPCODE)
 

@@ -52,6 +52,30 @@ TEST_F(RunLoop, CountsExactlyTheInstructionsRun) {
   EXPECT_EQ(gpu_state.ir, addq(1, 1));
 }
 
+// A straight run of words that store nothing around their handlers (a
+// register operation, MOVE without a look-ahead, MOVEQ) ending with the
+// budget, up to the last word of either RAM: pc and ir as if each word had
+// been run alone.
+TEST_F(RunLoop, StraightRunsEndWithPcAndIrOfTheLastWord) {
+  const uint16_t moveq_5_r3 = 0x8C00 | 5 << 5 | 3;
+  const uint16_t words[] = {addq(1, 1), move(1, 2), moveq_5_r3, addq(2, 1)};
+  for (const uint32_t end : {G + gpu_local_ram_size, D + dsp_local_ram_size}) {
+    for (uint32_t count = 1; count <= 4; ++count) {
+      const uint32_t start = end - 8;
+      put_words(start, {words[0], words[1], words[2], words[3]});
+      gpu_state.regs[1] = gpu_state.regs[2] = gpu_state.regs[3] = 0;
+      gpu_state.executed = 0;
+      run_at(&gpu_state, start, count);
+      EXPECT_EQ(gpu_state.executed, count) << end << " " << count;
+      EXPECT_EQ(gpu_state.pc, start + 2 * count) << end << " " << count;
+      EXPECT_EQ(gpu_state.ir, words[count - 1]) << end << " " << count;
+      EXPECT_EQ(gpu_state.regs[1], count < 4 ? 1u : 3u) << end << " " << count;
+      EXPECT_EQ(gpu_state.regs[2], count >= 2 ? 1u : 0u) << end << " " << count;
+      EXPECT_EQ(gpu_state.regs[3], count >= 3 ? 5u : 0u) << end << " " << count;
+    }
+  }
+}
+
 // The GPU's control window routed straight to the core, as Tom does.
 void gpu_window_write(uint32_t address, uint32_t value) { JagRISC_regwrite(&gpu_state, address & 0x3F, value); }
 

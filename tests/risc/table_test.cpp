@@ -9,7 +9,7 @@
 
 #include "risc_fixture.h"
 
-extern "C" void JagRISC_NOP_x0_x0(JagRISCState*, uint32_t);
+extern "C" RiscHandlerResult JagRISC_NOP_x0_x0(JagRISCState*, uint32_t);
 
 namespace {
 

@@ -1,7 +1,5 @@
 // MOVE Rs,Rd with its look-ahead: a following LOADB, LOADW or LOAD (Rn) into
 // Rs runs first, inside this step, and Rd receives the loaded value.
-#include <bit>
-
 #include "risc/risc_family.h"
 
 namespace {
@@ -15,17 +13,20 @@ namespace {
 }
 
 // LOADB, LOADW or LOAD (consecutive opcodes) with S in field 2: the word
-// less that of LOADB into S, field 1 masked off, is 0, 1 or 2 opcodes on.
+// less that of LOADB into S is below three opcodes' worth, with field 2
+// (its low five bits) zero.
 static_assert(risc_opcode::LOADW == risc_opcode::LOADB + 1 && risc_opcode::LOAD == risc_opcode::LOADB + 2);
 template <uint32_t S>
 constexpr bool loads_into(uint32_t word) {
-  constexpr uint32_t field2_mask = 31;
-  return std::rotr((word & (risc_opcode_mask | field2_mask)) - risc_word(risc_opcode::LOADB, 0, S), risc_opcode_shift) <= 2;
+  const uint32_t past_loadb = word - risc_word(risc_opcode::LOADB, 0, S);
+  return past_loadb < risc_words_per_opcode * 3 && (past_loadb & 31) == 0;
 }
 static_assert(loads_into<3>(risc_word(risc_opcode::LOADB, 0, 3)) && loads_into<3>(risc_word(risc_opcode::LOADW, 31, 3)) &&
-              loads_into<3>(risc_word(risc_opcode::LOAD, 0, 3)));
+              loads_into<3>(risc_word(risc_opcode::LOAD, 0, 3)) && loads_into<0>(risc_word(risc_opcode::LOAD, 31, 0)));
 static_assert(!loads_into<3>(risc_word(risc_opcode::MOVEI, 0, 3)) && !loads_into<3>(risc_word(risc_opcode::LOADP, 0, 3)) &&
-              !loads_into<3>(risc_word(risc_opcode::LOAD, 0, 4)) && !loads_into<3>(risc_word(risc_opcode::LOAD, 0, 2)));
+              !loads_into<3>(risc_word(risc_opcode::LOAD, 0, 4)) && !loads_into<3>(risc_word(risc_opcode::LOAD, 0, 2)) &&
+              !loads_into<31>(risc_word(risc_opcode::LOADW, 31, 0)) && !loads_into<0>(risc_word(risc_opcode::LOADB, 0, 31)) &&
+              !loads_into<0>(risc_word(risc_opcode::MOVEI, 31, 0)));
 
 template <uint32_t S, uint32_t D>
 inline void move_rule(JagRISCState* s) {
