@@ -42,8 +42,14 @@ inline uint8_t& byte_at(uint32_t a) {
 }
 uint32_t read8(uint32_t a) { return byte_at(a); }
 uint32_t read16(uint32_t a) { return memory[word_index(a)]; }
-// Longs as one host load or store of two neighbouring words, except the one
-// that wraps at the end of memory.
+// Longs as one host load or store of two neighbouring words, or two
+// halfword accesses where the host has no unaligned ones (ARMv4T), except
+// the one that wraps at the end of memory.
+#if defined(__arm__)
+constexpr bool unaligned_longs = false;
+#else
+constexpr bool unaligned_longs = true;
+#endif
 inline constexpr uint32_t last_long = memory_size - 2;
 inline uint32_t swap_halves(uint32_t v) {
   if constexpr (std::endian::native == std::endian::little) return std::rotl(v, 16);
@@ -53,6 +59,7 @@ uint32_t read32(uint32_t a) {
   const uint32_t at = a & (memory_size - 2);
   if (at == last_long) [[unlikely]]
     return (static_cast<uint32_t>(memory[word_index(a)]) << 16) | memory[word_index(a + 2)];
+  if constexpr (!unaligned_longs) return (static_cast<uint32_t>(memory[at >> 1]) << 16) | memory[(at >> 1) + 1];
   uint32_t v;
   std::memcpy(&v, reinterpret_cast<const char*>(memory) + at, 4);
   return swap_halves(v);
@@ -64,6 +71,9 @@ void write32(uint32_t a, uint32_t v) {
   if (at == last_long) [[unlikely]] {
     memory[word_index(a)] = static_cast<uint16_t>(v >> 16);
     memory[word_index(a + 2)] = static_cast<uint16_t>(v);
+  } else if constexpr (!unaligned_longs) {
+    memory[at >> 1] = static_cast<uint16_t>(v >> 16);
+    memory[(at >> 1) + 1] = static_cast<uint16_t>(v);
   } else {
     const uint32_t halves = swap_halves(v);
     std::memcpy(reinterpret_cast<char*>(memory) + at, &halves, 4);

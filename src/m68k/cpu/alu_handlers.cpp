@@ -229,11 +229,13 @@ void mul(Ctx* c, uint32_t op) {
   c->cycles -= t + 38 + 2 * n;
 }
 
-inline int divu_cycles(uint32_t dividend, uint32_t divisor) {
+// The time of DIVU given its quotient, worked out once by the caller (no
+// divide instruction on some hosts).
+inline int divu_cycles(uint32_t dividend, uint32_t divisor, uint32_t quotient) {
   if ((dividend >> 16) >= divisor) return 10;
   // A divisor of 0x8000 or less keeps each partial remainder below 0x8000:
   // every step then costs 1 for a quotient bit 1 and 2 for a 0.
-  if (divisor <= 0x8000u) return (38 + 30 - ones16((dividend / divisor) >> 1)) * 2;
+  if (divisor <= 0x8000u) return (38 + 30 - ones16(quotient >> 1)) * 2;
   const uint32_t hdivisor = divisor << 16;
   int mcycles = 38;
   for (int i = 0; i < 15; ++i) {
@@ -252,13 +254,13 @@ inline int divu_cycles(uint32_t dividend, uint32_t divisor) {
   return mcycles * 2;
 }
 
-inline int divs_cycles(int32_t dividend, int16_t divisor) {
+// The time of DIVS given the quotient's magnitude when it fits 16 bits.
+inline int divs_cycles(int32_t dividend, int16_t divisor, uint32_t aquot) {
   int mcycles = 6;
   if (dividend < 0) mcycles++;
   const uint32_t adividend = dividend < 0 ? 0u - static_cast<uint32_t>(dividend) : static_cast<uint32_t>(dividend);
   const uint32_t adivisor = divisor < 0 ? static_cast<uint32_t>(-divisor) : static_cast<uint32_t>(divisor);
   if ((adividend >> 16) >= adivisor) return (mcycles + 2) * 2;
-  const uint32_t aquot = adividend / adivisor;
   mcycles += 55;
   if (divisor >= 0) {
     if (dividend >= 0) mcycles--;
@@ -275,33 +277,39 @@ void div(Ctx* c, uint32_t op) {
   const uint32_t rx = rx_of(opcode_after_read<M>(c, op));
   const uint32_t dividend = c->d[rx];
   if (s == 0) {
-    set_run_flag(c, run_c, false);
+    clear_c(c);
     trap_exception(c, 5, 38);
     return;
   }
   if constexpr (!Signed) {
-    c->cycles -= divu_cycles(dividend, s);
     const uint32_t q = dividend / s;
+    const uint32_t rem = dividend - q * s;
+    c->cycles -= divu_cycles(dividend, s, q);
     if (q > 0xFFFF) {
       set_cv(c, false, true);
       return;
     }
-    const uint32_t rem = dividend % s;
     c->d[rx] = (rem << 16) | q;
     set_logic_flags<2>(c, q);
   } else {
+    // On magnitudes, so that no quotient (0x80000000 / 1 included) overflows.
     const int32_t n = static_cast<int32_t>(dividend);
     const int16_t d = static_cast<int16_t>(s);
-    const int64_t q = static_cast<int64_t>(n) / d;
-    if (q < -32768 || q > 32767) {
+    const uint32_t an = n < 0 ? 0u - dividend : dividend;
+    const uint32_t ad = d < 0 ? static_cast<uint32_t>(-d) : static_cast<uint32_t>(d);
+    const uint32_t aq = an / ad;
+    const uint32_t arem = an - aq * ad;
+    const bool negative = (n < 0) != (d < 0);
+    if (aq > (negative ? 0x8000u : 0x7FFFu)) {
       c->cycles -= n < 0 ? 18 : 16;
       set_cv(c, false, true);
       return;
     }
-    c->cycles -= divs_cycles(n, d);
-    const int64_t rem = static_cast<int64_t>(n) % d;
-    c->d[rx] = (static_cast<uint32_t>(rem) << 16) | (static_cast<uint32_t>(q) & 0xFFFF);
-    set_logic_flags<2>(c, static_cast<uint32_t>(q));
+    c->cycles -= divs_cycles(n, d, aq);
+    const uint32_t q = negative ? 0u - aq : aq;
+    const uint32_t rem = n < 0 ? 0u - arem : arem;
+    c->d[rx] = (rem << 16) | (q & 0xFFFF);
+    set_logic_flags<2>(c, q);
   }
 }
 

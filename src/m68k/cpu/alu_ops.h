@@ -7,29 +7,44 @@ namespace m68k {
 
 enum AluOp : int { ALU_ADD, ALU_SUB, ALU_AND, ALU_OR, ALU_EOR, ALU_CMP };
 
-// The carry and overflow tests compile to the host's own flag results.
-template <int S>
-[[gnu::always_inline]] inline uint32_t add_flags(Ctx* c, uint32_t s, uint32_t d, bool set_extend) {
-  uint_of<S> r;
-  const bool carry = __builtin_add_overflow(static_cast<uint_of<S>>(d), static_cast<uint_of<S>>(s), &r);
-  int_of<S> signed_r;
-  const bool overflow = __builtin_add_overflow(static_cast<int_of<S>>(d), static_cast<int_of<S>>(s), &signed_r);
-  set_nz<S>(c, r);
-  set_cv(c, carry, overflow);
-  if (set_extend) set_x(c, carry);
-  return r;
+// The carry and overflow tests compile to the host's own flag results; on
+// ARM, the status word of one 32-bit ADDS or SUBS on operands moved to the
+// top, with C inverted for a subtraction (the 68000's C is the borrow).
+template <int S, bool Sub>
+[[gnu::always_inline]] inline uint32_t add_sub_flags(Ctx* c, uint32_t s, uint32_t d, bool set_extend) {
+  if constexpr (status_word_flags) {
+    constexpr int shift = 32 - size_bits<S>;
+    uint32_t top;
+    const uint32_t status = Sub ? status_of_sub(d << shift, s << shift, top) ^ status_c
+                                : status_of_add(d << shift, s << shift, top);
+    set_status_word(c, status);
+    if (set_extend) c->x_flag = status;
+    return top >> shift;
+  } else {
+    uint_of<S> r;
+    int_of<S> signed_r;
+    bool carry, overflow;
+    if constexpr (Sub) {
+      carry = __builtin_sub_overflow(static_cast<uint_of<S>>(d), static_cast<uint_of<S>>(s), &r);
+      overflow = __builtin_sub_overflow(static_cast<int_of<S>>(d), static_cast<int_of<S>>(s), &signed_r);
+    } else {
+      carry = __builtin_add_overflow(static_cast<uint_of<S>>(d), static_cast<uint_of<S>>(s), &r);
+      overflow = __builtin_add_overflow(static_cast<int_of<S>>(d), static_cast<int_of<S>>(s), &signed_r);
+    }
+    set_nz<S>(c, r);
+    set_cv(c, carry, overflow);
+    if (set_extend) set_x(c, carry);
+    return r;
+  }
 }
 
 template <int S>
+[[gnu::always_inline]] inline uint32_t add_flags(Ctx* c, uint32_t s, uint32_t d, bool set_extend) {
+  return add_sub_flags<S, false>(c, s, d, set_extend);
+}
+template <int S>
 [[gnu::always_inline]] inline uint32_t sub_flags(Ctx* c, uint32_t s, uint32_t d, bool set_extend) {
-  uint_of<S> r;
-  const bool borrow = __builtin_sub_overflow(static_cast<uint_of<S>>(d), static_cast<uint_of<S>>(s), &r);
-  int_of<S> signed_r;
-  const bool overflow = __builtin_sub_overflow(static_cast<int_of<S>>(d), static_cast<int_of<S>>(s), &signed_r);
-  set_nz<S>(c, r);
-  set_cv(c, borrow, overflow);
-  if (set_extend) set_x(c, borrow);
-  return r;
+  return add_sub_flags<S, true>(c, s, d, set_extend);
 }
 
 template <int Op, int S>

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -78,66 +79,161 @@ inline constexpr uint16_t access_jump = access_read | access_not_data | access_p
 
 // ---------------------------------------------------------------- status
 
-// While a run lasts, the flags are held in the form cheapest to produce:
-// N and Z as one 64-bit word in interpreter_words (N is bit 63, Z is set
-// when the low 32 bits are 0), so that a result sets both with one store of
-// its sign-extended value; X, C and V as the first three bytes of x_flag,
-// each 0 or 1, so that each is one byte store of the host's own flag; the
-// flags byte is unused. begin_run_flags and end_run_flags convert from and
-// to the outside form (flags byte N/Z/C/V, X in bit 29 of x_flag).
+// While a run lasts, the condition codes are held in the form the host
+// produces cheapest; the flags byte is unused. begin_run_flags and
+// end_run_flags convert from and to the outside form (flags byte N/Z/C/V, X
+// in bit 29 of x_flag).
+// - ARM (status_word_flags): N, Z, C and V where the ARM status register
+//   holds them, bits 31-28 of interpreter_words[0], read with MRS after one
+//   32-bit ADDS, SUBS or CMN on operands moved to the top of a word, which
+//   gives every flag of an operand of any size at once. X is bit 29 of
+//   x_flag, where an addition's status word goes unchanged (its other bits
+//   are ignored).
+// - Other hosts: N and Z as one 64-bit word in interpreter_words (N is bit
+//   63, Z is set when the low 32 bits are 0), so that a result sets both
+//   with one store of its sign-extended value; X, C and V as the first three
+//   bytes of x_flag, each 0 or 1, so that each is one byte store of the
+//   host's own flag.
+#if defined(__arm__) && !defined(__thumb__)
+inline constexpr bool status_word_flags = true;
+#else
+inline constexpr bool status_word_flags = false;
+#endif
+inline constexpr uint32_t status_n = 1u << 31;
+inline constexpr uint32_t status_z = 1u << 30;
+inline constexpr uint32_t status_c = 1u << 29;
+inline constexpr uint32_t status_v = 1u << 28;
+static_assert(status_c == x_bit);
+
+// The status word (N, Z, C, V in bits 31-28, as ARM's) of a 32-bit addition,
+// subtraction (C set when there is no borrow, as on ARM) or test (C and V
+// clear); the ARM instruction itself on ARM.
+#if defined(__arm__) && !defined(__thumb__)
+inline uint32_t status_of_add(uint32_t a, uint32_t b, uint32_t& sum) {
+  uint32_t status;
+  asm("adds %0, %2, %3\n\tmrs %1, cpsr" : "=r"(sum), "=r"(status) : "r"(a), "r"(b) : "cc");
+  return status;
+}
+inline uint32_t status_of_sub(uint32_t a, uint32_t b, uint32_t& difference) {
+  uint32_t status;
+  asm("subs %0, %2, %3\n\tmrs %1, cpsr" : "=r"(difference), "=r"(status) : "r"(a), "r"(b) : "cc");
+  return status;
+}
+inline uint32_t status_of_test(uint32_t v) {
+  uint32_t status;
+  asm("cmn %1, #0\n\tmrs %0, cpsr" : "=r"(status) : "r"(v) : "cc");
+  return status;
+}
+#else
+inline uint32_t status_of_result(uint32_t r) { return (r & status_n) | (r == 0 ? status_z : 0u); }
+inline uint32_t status_of_add(uint32_t a, uint32_t b, uint32_t& sum) {
+  sum = a + b;
+  return status_of_result(sum) | (sum < a ? status_c : 0u) | ((((a ^ sum) & (b ^ sum)) >> 3) & status_v);
+}
+inline uint32_t status_of_sub(uint32_t a, uint32_t b, uint32_t& difference) {
+  difference = a - b;
+  return status_of_result(difference) | (a >= b ? status_c : 0u) |
+         ((((a ^ b) & (a ^ difference)) >> 3) & status_v);
+}
+inline uint32_t status_of_test(uint32_t v) { return status_of_result(v); }
+#endif
+
+inline uint32_t status_word(const Ctx* c) { return c->interpreter_words[0]; }
+inline void set_status_word(Ctx* c, uint32_t w) { c->interpreter_words[0] = w; }
+
 inline uint64_t nz_word(const Ctx* c) {
   uint64_t v;
   std::memcpy(&v, c->interpreter_words, sizeof v);
   return v;
 }
 inline void set_nz_word(Ctx* c, uint64_t v) { std::memcpy(c->interpreter_words, &v, sizeof v); }
-inline bool flag_n_set(const Ctx* c) { return nz_word(c) >> 63; }
-inline bool flag_z_set(const Ctx* c) { return static_cast<uint32_t>(nz_word(c)) == 0; }
 
 enum RunFlag : size_t { run_x, run_c, run_v };
-inline bool run_flag(const Ctx* c, RunFlag f) {
-  uint8_t b;
-  std::memcpy(&b, reinterpret_cast<const uint8_t*>(&c->x_flag) + f, 1);
-  return b;
+inline bool run_flag(const Ctx* c, RunFlag f) { return reinterpret_cast<const uint8_t*>(&c->x_flag)[f]; }
+inline void set_run_flag(Ctx* c, RunFlag f, bool v) { reinterpret_cast<uint8_t*>(&c->x_flag)[f] = v; }
+
+inline bool flag_n_set(const Ctx* c) {
+  if constexpr (status_word_flags) return status_word(c) & status_n;
+  else return nz_word(c) >> 63;
 }
-inline void set_run_flag(Ctx* c, RunFlag f, bool v) {
-  const uint8_t b = v;
-  std::memcpy(reinterpret_cast<uint8_t*>(&c->x_flag) + f, &b, 1);
+inline bool flag_z_set(const Ctx* c) {
+  if constexpr (status_word_flags) return status_word(c) & status_z;
+  else return static_cast<uint32_t>(nz_word(c)) == 0;
 }
-inline bool flag_c_set(const Ctx* c) { return run_flag(c, run_c); }
-inline bool flag_v_set(const Ctx* c) { return run_flag(c, run_v); }
-inline bool get_x(const Ctx* c) { return run_flag(c, run_x); }
-inline void set_x(Ctx* c, bool x) { set_run_flag(c, run_x, x); }
+inline bool flag_c_set(const Ctx* c) {
+  if constexpr (status_word_flags) return status_word(c) & status_c;
+  else return run_flag(c, run_c);
+}
+inline bool flag_v_set(const Ctx* c) {
+  if constexpr (status_word_flags) return status_word(c) & status_v;
+  else return run_flag(c, run_v);
+}
+inline bool get_x(const Ctx* c) {
+  if constexpr (status_word_flags) return c->x_flag & x_bit;
+  else return run_flag(c, run_x);
+}
+inline void set_x(Ctx* c, bool x) {
+  if constexpr (status_word_flags) c->x_flag = x ? x_bit : 0u;
+  else set_run_flag(c, run_x, x);
+}
 
 // N and Z of an S-sized result.
 template <int S>
 [[gnu::always_inline]] inline void set_nz(Ctx* c, uint32_t r) {
-  set_nz_word(c, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int_of<S>>(r))));
+  if constexpr (status_word_flags)
+    set_status_word(c, (status_word(c) & (status_c | status_v)) | (status_of_test(r << (32 - size_bits<S>)) & (status_n | status_z)));
+  else set_nz_word(c, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int_of<S>>(r))));
 }
 // N and Z given as flags.
 inline void set_nz_flags(Ctx* c, bool n, bool z) {
-  set_nz_word(c, (n ? 0xFFFFFFFF00000000ull : 0u) | (z ? 0u : 1u));
+  if constexpr (status_word_flags)
+    set_status_word(c, (status_word(c) & (status_c | status_v)) | (n ? status_n : 0u) | (z ? status_z : 0u));
+  else set_nz_word(c, (n ? 0xFFFFFFFF00000000ull : 0u) | (z ? 0u : 1u));
 }
 // ADDX, SUBX, ABCD, SBCD, NBCD: N of the result, Z cleared by a result
 // other than 0 and else kept.
 template <int S>
 inline void set_nz_keep_z(Ctx* c, uint32_t r) {
   if (static_cast<uint_of<S>>(r) != 0) set_nz<S>(c, r);
+  else if constexpr (status_word_flags) set_status_word(c, status_word(c) & ~status_n);
   else set_nz_word(c, nz_word(c) & 0xFFFFFFFFu);
 }
 // Z alone; N kept.
 inline void set_z_only(Ctx* c, bool z) {
-  set_nz_word(c, (nz_word(c) & 0xFFFFFFFF00000000ull) | (z ? 0u : 1u));
+  if constexpr (status_word_flags) set_status_word(c, (status_word(c) & ~status_z) | (z ? status_z : 0u));
+  else set_nz_word(c, (nz_word(c) & 0xFFFFFFFF00000000ull) | (z ? 0u : 1u));
 }
 inline void set_cv(Ctx* c, bool carry, bool overflow) {
-  set_run_flag(c, run_c, carry);
-  set_run_flag(c, run_v, overflow);
+  if constexpr (status_word_flags) {
+    set_status_word(c, (status_word(c) & (status_n | status_z)) | (carry ? status_c : 0u) | (overflow ? status_v : 0u));
+  } else {
+    set_run_flag(c, run_c, carry);
+    set_run_flag(c, run_v, overflow);
+  }
+}
+inline void clear_c(Ctx* c) {
+  if constexpr (status_word_flags) set_status_word(c, status_word(c) & ~status_c);
+  else set_run_flag(c, run_c, false);
+}
+// N and Z of an S-sized result, C and V given.
+template <int S>
+[[gnu::always_inline]] inline void set_nzcv(Ctx* c, uint32_t r, bool carry, bool overflow) {
+  if constexpr (status_word_flags) {
+    set_status_word(c, status_of_test(r << (32 - size_bits<S>)) | (carry ? status_c : 0u) | (overflow ? status_v : 0u));
+  } else {
+    set_nz<S>(c, r);
+    set_cv(c, carry, overflow);
+  }
 }
 // N and Z of the result, V and C cleared: the logical operations and moves.
 template <int S>
 [[gnu::always_inline]] inline void set_logic_flags(Ctx* c, uint32_t r) {
-  set_nz<S>(c, r);
-  set_cv(c, false, false);
+  if constexpr (status_word_flags) {
+    set_status_word(c, status_of_test(r << (32 - size_bits<S>)));
+  } else {
+    set_nz<S>(c, r);
+    set_cv(c, false, false);
+  }
 }
 
 inline uint32_t get_ccr(const Ctx* c) {
@@ -154,17 +250,28 @@ inline void set_ccr(Ctx* c, uint32_t v) {
 
 // From the outside form to the run's, and back.
 inline void begin_run_flags(Ctx* c) {
-  const uint32_t f = c->flags;
-  const bool x = c->x_flag != 0;
-  c->x_flag = 0;
-  set_x(c, x);
-  set_cv(c, f & flag_c, f & flag_v);
-  set_nz_flags(c, f & flag_n, f & flag_z);
+  if constexpr (status_word_flags) {
+    // flags byte N, Z, C, V in bits 3-0: the status word's bits 31-28.
+    set_status_word(c, static_cast<uint32_t>(c->flags) << 28);
+    set_x(c, c->x_flag != 0);
+  } else {
+    const uint32_t f = c->flags;
+    const bool x = c->x_flag != 0;
+    c->x_flag = 0;
+    set_x(c, x);
+    set_cv(c, f & flag_c, f & flag_v);
+    set_nz_flags(c, f & flag_n, f & flag_z);
+  }
 }
 inline void end_run_flags(Ctx* c) {
-  c->flags = static_cast<uint8_t>((flag_n_set(c) ? flag_n : 0u) | (flag_z_set(c) ? flag_z : 0u) |
-                                  (flag_c_set(c) ? flag_c : 0u) | (flag_v_set(c) ? flag_v : 0u));
-  c->x_flag = get_x(c) ? x_bit : 0u;
+  if constexpr (status_word_flags) {
+    c->flags = static_cast<uint8_t>(status_word(c) >> 28);
+    c->x_flag &= x_bit;
+  } else {
+    c->flags = static_cast<uint8_t>((flag_n_set(c) ? flag_n : 0u) | (flag_z_set(c) ? flag_z : 0u) |
+                                    (flag_c_set(c) ? flag_c : 0u) | (flag_v_set(c) ? flag_v : 0u));
+    c->x_flag = get_x(c) ? x_bit : 0u;
+  }
 }
 
 // Whether the run loop must take over after each instruction: trace on, or
@@ -213,6 +320,21 @@ inline bool condition(const Ctx* c) {
   else return flag_z_set(c) || flag_n_set(c) != flag_v_set(c);                         // LE
 }
 
+// The number of the lowest bit set in m (not 0). Without a bit-scan
+// instruction (ARMv4T) a multiply and a table lookup rather than a library call.
+#if defined(__arm__) && !defined(__ARM_FEATURE_CLZ)
+inline constexpr bool bit_scan_instruction = false;
+#else
+inline constexpr bool bit_scan_instruction = true;
+#endif
+inline constexpr std::array<uint8_t, 32> de_bruijn_positions = {0,  1,  28, 2,  29, 14, 24, 3,  30, 22, 20,
+                                                                15, 25, 17, 4,  8,  31, 27, 13, 23, 21, 19,
+                                                                16, 7,  26, 12, 18, 6,  11, 5,  10, 9};
+inline int lowest_bit(uint32_t m) {
+  if constexpr (bit_scan_instruction) return std::countr_zero(m);
+  else return de_bruijn_positions[((m & (0u - m)) * 0x077CB531u) >> 27];
+}
+
 // ---------------------------------------------------------------- program counter
 
 // The 68000 program counter (24 bits) of the host pointer.
@@ -239,11 +361,19 @@ inline void jump_to(Ctx* c, uint32_t address) {
 // Sequential fetch reached the end of the region, or its bounds are unknown.
 void refill_fetch(Ctx* c);
 
+// The instruction word at host address at: a halfword load, since the
+// program counter is always even and the regions' host buffers are
+// word-aligned.
+[[gnu::always_inline]] inline uint32_t code_word(uintptr_t at) {
+  uint16_t w;
+  std::memcpy(&w, std::assume_aligned<2>(reinterpret_cast<const unsigned char*>(at)), sizeof w);
+  return w;
+}
+
 [[gnu::always_inline]] inline uint32_t next_word(Ctx* c) {
   if (c->pc >= c->fetch_limit) [[unlikely]]
     refill_fetch(c);
-  uint16_t w;
-  std::memcpy(&w, reinterpret_cast<const void*>(c->pc), 2);
+  const uint32_t w = code_word(c->pc);
   c->pc += 2;
   return w;
 }
@@ -350,7 +480,7 @@ template <int S>
     c->d[r] = v;
   } else if constexpr (std::endian::native == std::endian::little) {
     const uint_of<S> low = static_cast<uint_of<S>>(v);
-    std::memcpy(&c->d[r], &low, sizeof low);
+    std::memcpy(std::assume_aligned<alignof(uint32_t)>(reinterpret_cast<unsigned char*>(&c->d[r])), &low, sizeof low);
   } else {
     c->d[r] = (c->d[r] & ~size_mask<S>) | (v & size_mask<S>);
   }

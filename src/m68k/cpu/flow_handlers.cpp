@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "m68k/cpu/cpu_core.h"
 #include "m68k/cpu/table_util.h"
@@ -92,7 +93,7 @@ template <Handler H>
 // returns the count before.
 inline uint16_t count_down(Ctx* c, uint32_t r) {
   constexpr size_t low_half = std::endian::native == std::endian::little ? 0 : 2;
-  char* const at = reinterpret_cast<char*>(&c->d[r]) + low_half;
+  unsigned char* const at = std::assume_aligned<2>(reinterpret_cast<unsigned char*>(&c->d[r]) + low_half);
   uint16_t count;
   std::memcpy(&count, at, 2);
   const uint16_t next = static_cast<uint16_t>(count - 1);
@@ -105,8 +106,7 @@ void dbcc(Ctx* c, uint32_t op) {
   const uintptr_t pc = c->pc;
   if (pc >= c->fetch_limit) [[unlikely]]
     return after_refill<&dbcc<CC>>(c, op);
-  int16_t disp;
-  std::memcpy(&disp, reinterpret_cast<const void*>(pc), 2);
+  const uint32_t disp = sign_extend<2>(code_word(pc));
   if (condition<CC>(c)) {
     c->pc = pc + 2;
     c->cycles -= 12;
@@ -116,7 +116,7 @@ void dbcc(Ctx* c, uint32_t op) {
   } else {
     // The displacement word's address plus the displacement; the pc stays
     // for the jump to set.
-    jump_checked(c, pc_relative_base(c, pc) + static_cast<uint32_t>(static_cast<int32_t>(disp)));
+    jump_checked(c, pc_relative_base(c, pc) + disp);
   }
 }
 

@@ -81,7 +81,7 @@ void movem_to_memory(Ctx* c, uint32_t op) {
       raise_address_error(c, a - 2, 0);
     }
     for (uint32_t m = mask; m != 0; m &= m - 1) {
-      const int reg = 15 - std::countr_zero(m);
+      const int reg = 15 - lowest_bit(m);
       a -= S;
       t = write_mem<S>(c, a, reg < 8 ? c->d[reg] : c->a[reg - 8], t);
     }
@@ -90,7 +90,7 @@ void movem_to_memory(Ctx* c, uint32_t op) {
     auto [a, at] = ea_address<M, S>(c, r, t);
     t = at;
     for (uint32_t m = mask; m != 0; m &= m - 1) {
-      const int i = std::countr_zero(m);
+      const int i = lowest_bit(m);
       t = write_mem<S>(c, a, i < 8 ? c->d[i] : c->a[i - 8], t);
       a += S;
     }
@@ -114,7 +114,7 @@ void movem_to_registers(Ctx* c, uint32_t op) {
     t = start.owed;
   }
   for (uint32_t m = mask; m != 0; m &= m - 1) {
-    const int i = std::countr_zero(m);
+    const int i = lowest_bit(m);
     const auto [word, read] = read_mem<S, is_pc_relative(M)>(c, a, t);
     t = read;
     const uint32_t v = sign_extend<S>(word);

@@ -8,29 +8,30 @@ namespace {
 
 enum ShiftType : int { SH_AS, SH_LS, SH_ROX, SH_RO };
 
-// Shifts v (masked to S) by n (0-63) and sets the flags.
+// Shifts v (masked to S) by n (0-63) and sets the flags. 32-bit arithmetic
+// but for ROXd.L's 33-bit rotation.
 template <int Type, bool Left, int S>
 inline uint32_t shift(Ctx* c, uint32_t v, uint32_t n) {
   constexpr uint32_t bits = size_bits<S>;
-  constexpr uint64_t mask = size_mask<S>;
+  constexpr uint32_t mask = size_mask<S>;
   constexpr uint32_t msb = size_msb<S>;
   uint32_t r = v;
   bool carry = false, overflow = false;
   if (n == 0) {
-    set_nz<S>(c, v);
-    set_cv(c, Type == SH_ROX && get_x(c), false);
+    set_nzcv<S>(c, v, Type == SH_ROX && get_x(c), false);
     return v;
   }
   if constexpr (Type == SH_AS || Type == SH_LS) {
     if constexpr (Left) {
-      r = n >= bits ? 0u : static_cast<uint32_t>((static_cast<uint64_t>(v) << n) & mask);
-      carry = n <= bits && ((static_cast<uint64_t>(v) >> (bits - n)) & 1);
+      r = n >= bits ? 0u : (v << n) & mask;
+      carry = n < bits ? ((v >> (bits - n)) & 1) : n == bits && (v & 1);
       if constexpr (Type == SH_AS) {
         if (n >= bits) {
           overflow = v != 0;
         } else {
-          const uint64_t top = ((uint64_t{1} << (n + 1)) - 1) << (bits - n - 1);
-          const uint64_t t = v & top;
+          // The bits shifted out and the new sign must all be equal.
+          const uint32_t top = (mask >> (bits - n - 1)) << (bits - n - 1);
+          const uint32_t t = v & top;
           overflow = t != 0 && t != top;
         }
       }
@@ -38,11 +39,11 @@ inline uint32_t shift(Ctx* c, uint32_t v, uint32_t n) {
       if constexpr (Type == SH_AS) {
         const bool sign = v & msb;
         if (n >= bits) {
-          r = sign ? static_cast<uint32_t>(mask) : 0u;
+          r = sign ? mask : 0u;
           carry = sign;
         } else {
-          const int64_t sv = static_cast<int32_t>(sign_extend<S>(v));
-          r = static_cast<uint32_t>(static_cast<uint64_t>(sv >> n) & mask);
+          const int32_t sv = static_cast<int32_t>(sign_extend<S>(v));
+          r = static_cast<uint32_t>(sv >> n) & mask;
           carry = (v >> (n - 1)) & 1;
         }
       } else {
@@ -54,22 +55,23 @@ inline uint32_t shift(Ctx* c, uint32_t v, uint32_t n) {
   } else if constexpr (Type == SH_RO) {
     const uint32_t k = n & (bits - 1);
     if (k == 0) r = v;
-    else if constexpr (Left) r = static_cast<uint32_t>(((static_cast<uint64_t>(v) << k) | (v >> (bits - k))) & mask);
-    else r = static_cast<uint32_t>(((v >> k) | (static_cast<uint64_t>(v) << (bits - k))) & mask);
+    else if constexpr (Left) r = ((v << k) | (v >> (bits - k))) & mask;
+    else r = ((v >> k) | (v << (bits - k))) & mask;
     carry = Left ? (r & 1) : (r & msb);
   } else {
-    const uint32_t width = bits + 1;
+    // X above the operand: S * 8 + 1 bits.
+    using wide = std::conditional_t<S == 4, uint64_t, uint32_t>;
+    constexpr uint32_t width = bits + 1;
     uint32_t k = n % width;
     if constexpr (!Left) k = (width - k) % width;
-    const uint64_t wmask = (uint64_t{1} << width) - 1;
-    uint64_t w = (static_cast<uint64_t>(get_x(c) ? 1 : 0) << bits) | v;
+    constexpr wide wmask = (wide{1} << width) - 1;
+    wide w = (static_cast<wide>(get_x(c) ? 1 : 0) << bits) | v;
     if (k) w = ((w << k) | (w >> (width - k))) & wmask;
     r = static_cast<uint32_t>(w & mask);
     carry = (w >> bits) & 1;
     set_x(c, carry);
   }
-  set_nz<S>(c, r);
-  set_cv(c, carry, overflow);
+  set_nzcv<S>(c, r, carry, overflow);
   return r;
 }
 

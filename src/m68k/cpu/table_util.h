@@ -21,10 +21,8 @@ void chained(Ctx* c, uint32_t op) {
   H(c, op);
   if (c->cycles < 0 || c->pc >= c->chain_limit) [[unlikely]]
     return;
-  uint16_t word;
-  std::memcpy(&word, reinterpret_cast<const void*>(c->pc), 2);
+  const uintptr_t next = code_word(c->pc);
   c->pc += 2;
-  const uintptr_t next = word;
   c->opcode = static_cast<uint32_t>(next);
   return opcode_table[next](c, static_cast<uint32_t>(next));
 }
