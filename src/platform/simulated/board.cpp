@@ -1,6 +1,8 @@
 // The simulated handheld's board: the timer at 960 counts a second, the
 // second core's clock and reset, the buttons, and the window at 60 frames
 // a second.
+#include <unistd.h>
+
 #include <array>
 #include <chrono>
 #include <thread>
@@ -11,12 +13,35 @@
 
 namespace handheld {
 
+namespace {
+
+// The window closed or lost: the emulation sees L and R (and START, on the
+// title), and a run stuck inside one slice is asked to end as well.
+void end_for_the_window() {
+  machine& h = m();
+  h.window_inputs = input_start | input_l | input_r;
+  apply_inputs();
+  if (!h.window_end_requested.exchange(true)) request_end_from_thread();
+}
+
+}  // namespace
+
+void display_connection_lost() {
+  machine& h = m();
+  h.window_shown = false;
+  end_for_the_window();
+  // Whoever stops the board stops the second core in its place.
+  h.board_parked = true;
+  for (;;) ::pause();
+}
+
 void board_thread() {
   machine& h = m();
   using clock = std::chrono::steady_clock;
   const clock::time_point power_on = clock::now();
   bool window = h.config.window && open_window(h.config.window_scale);
   h.window_shown = window;
+  if (!window && window_lost()) end_for_the_window();
   bool closed = false;
   uint32_t keys = 0;
   key_hold taps;
@@ -41,9 +66,8 @@ void board_thread() {
       update_window(shown.data(), keys, pressed, closed);
       h.keyboard_inputs = taps.update(keys, pressed, h.frames);
       if (closed) {
-        h.window_inputs = input_start | input_l | input_r;
-        // Also ends a run whose emulation is stuck inside one slice.
-        if (h.window_shown.exchange(false)) request_end_from_thread();
+        h.window_shown = false;
+        end_for_the_window();
       }
       next_frame += std::chrono::microseconds(16667);
       if (next_frame < now) next_frame = now;
@@ -54,6 +78,7 @@ void board_thread() {
   stop_second_arm_thread();
   if (window) close_window();
   h.window_shown = false;
+  h.board_done = true;
 }
 
 }  // namespace handheld

@@ -7,9 +7,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "core/memory.h"
 #include "core/run_end.h"
@@ -35,7 +37,14 @@ void stop_board() {
   machine& h = m();
   if (h.board == nullptr || h.board_process != getpid() || h.board->get_id() == std::this_thread::get_id()) return;
   h.board_stop = true;
-  h.board->join();
+  // A parked board never ends; its window is left to the process's end.
+  while (!h.board_done.load() && !h.board_parked.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (h.board_parked.load()) {
+    h.board->detach();
+    stop_second_arm_thread();
+  } else {
+    h.board->join();
+  }
   delete h.board;
   h.board = nullptr;
 }
@@ -99,6 +108,9 @@ void start(const settings& s) {
   apply_script(0);
   if (!s.synchronous) {
     h.board_stop = false;
+    h.board_done = false;
+    h.board_parked = false;
+    h.window_end_requested = false;
     h.board_process = getpid();
     // The board and the threads it starts never take the end signals.
     const end_signals_held held;

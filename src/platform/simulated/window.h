@@ -11,8 +11,17 @@ bool open_window(int scale);
 // `keys` receives the inputs the keyboard holds, `pressed` gains every input
 // whose key went down (even when it came up again in the same poll),
 // `closed` turns true once the window has been closed.
+// `closed` also turns true once the window is lost (destroyed by another
+// program, or the display's connection broken).
 void update_window(const uint16_t* pixels, uint32_t& keys, uint32_t& pressed, bool& closed);
 void close_window();
+// Whether the window or the display went away, also while it was opening.
+bool window_lost();
+
+// The board's part when the connection to the display breaks, on the thread
+// that met it (the board's): the run is asked to end, and the thread waits
+// for the process to end without touching the display again.
+[[noreturn]] void display_connection_lost();
 
 // Keeps each key press held until the emulator has read the buttons: the
 // emulator reads them several times between two pictures, so a press stays
