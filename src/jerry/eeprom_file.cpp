@@ -51,6 +51,17 @@ std::size_t folder_length(const char* path) {
   return slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + 1;
 }
 
+// The folder part of a path, with its separator ("." for a bare name).
+void folder_of(const char* path, path_buffer& folder) {
+  const std::size_t length = folder_length(path);
+  if (length == 0) {
+    copy_path(folder, ".");
+  } else {
+    std::memcpy(folder.data(), path, length);
+    folder[length] = '\0';
+  }
+}
+
 // Follows symbolic links from `file_name` to the file they name, into
 // `target`. 0, or the errno of the failure. The file may be missing, also
 // behind a link (it is made where the link says, as an editor would).
@@ -163,13 +174,7 @@ int keep_owner_and_mode(int fd, const struct stat& old) {
 // of the save, which has already replaced the file.
 void sync_folder(const char* target) {
   path_buffer folder;
-  const std::size_t length = folder_length(target);
-  if (length == 0) {
-    copy_path(folder, ".");
-  } else {
-    std::memcpy(folder.data(), target, length);
-    folder[length] = '\0';
-  }
+  folder_of(target, folder);
   const int fd = ::open(folder.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   eeprom_io.sync(fd);
@@ -241,9 +246,9 @@ void warn_if_unsaveable(const char* file_name) {
   struct stat found {};
   bool exists = false;
   if (resolve_links(file_name, target, found, exists) != 0 || exists) return;
-  std::string folder(target.data(), folder_length(target.data()));
-  if (folder.empty()) folder = ".";
-  if (::stat(folder.c_str(), &found) == 0 && S_ISDIR(found.st_mode)) return;
+  path_buffer folder;
+  folder_of(target.data(), folder);
+  if (::stat(folder.data(), &found) == 0 && S_ISDIR(found.st_mode)) return;
   std::string text = std::string("EEPROM state can't be saved to ") + file_name + "! (";
   if (std::strcmp(file_name, target.data()) != 0) {
     text += std::string("it links to ") + target.data() + ", whose folder is not there)\n";

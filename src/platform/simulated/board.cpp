@@ -15,6 +15,9 @@ namespace handheld {
 
 namespace {
 
+using clock = std::chrono::steady_clock;
+clock::time_point power_on;
+
 // The window closed or lost: the emulation sees L and R (and START, on the
 // title), and a run stuck inside one slice is asked to end as well.
 void end_for_the_window() {
@@ -24,24 +27,9 @@ void end_for_the_window() {
   if (!h.window_end_requested.exchange(true)) request_end_from_thread();
 }
 
-}  // namespace
-
-void display_connection_lost() {
+// The board's passes until it is stopped, then the second core stopped.
+void run_board(bool window) {
   machine& h = m();
-  h.window_shown = false;
-  end_for_the_window();
-  // Whoever stops the board stops the second core in its place.
-  h.board_parked = true;
-  for (;;) ::pause();
-}
-
-void board_thread() {
-  machine& h = m();
-  using clock = std::chrono::steady_clock;
-  const clock::time_point power_on = clock::now();
-  bool window = h.config.window && open_window(h.config.window_scale);
-  h.window_shown = window;
-  if (!window && window_lost()) end_for_the_window();
   bool closed = false;
   uint32_t keys = 0;
   key_hold taps;
@@ -76,6 +64,28 @@ void board_thread() {
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   stop_second_arm_thread();
+}
+
+}  // namespace
+
+void display_connection_lost() {
+  machine& h = m();
+  h.window_shown = false;
+  end_for_the_window();
+  // Xlib ends the process once its handler returns: the board goes on here
+  // without the window until it is stopped, then waits for the process's end.
+  run_board(false);
+  h.board_parked = true;
+  for (;;) ::pause();
+}
+
+void board_thread() {
+  machine& h = m();
+  power_on = clock::now();
+  const bool window = h.config.window && open_window(h.config.window_scale);
+  h.window_shown = window;
+  if (!window && window_lost()) end_for_the_window();
+  run_board(window);
   if (window) close_window();
   h.window_shown = false;
   h.board_done = true;

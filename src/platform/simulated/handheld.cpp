@@ -37,11 +37,11 @@ void stop_board() {
   machine& h = m();
   if (h.board == nullptr || h.board_process != getpid() || h.board->get_id() == std::this_thread::get_id()) return;
   h.board_stop = true;
-  // A parked board never ends; its window is left to the process's end.
+  // A board that lost the display's connection stops its part but never
+  // ends (the thread is inside Xlib); its window is left to the process's end.
   while (!h.board_done.load() && !h.board_parked.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (h.board_parked.load()) {
     h.board->detach();
-    stop_second_arm_thread();
   } else {
     h.board->join();
   }

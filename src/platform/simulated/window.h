@@ -19,8 +19,9 @@ void close_window();
 bool window_lost();
 
 // The board's part when the connection to the display breaks, on the thread
-// that met it (the board's): the run is asked to end, and the thread waits
-// for the process to end without touching the display again.
+// that met it (the board's): the run is asked to end, the board goes on
+// without the window until it is stopped, and then the thread waits for the
+// process to end, never touching the display again.
 [[noreturn]] void display_connection_lost();
 
 // Keeps each key press held until the emulator has read the buttons: the
