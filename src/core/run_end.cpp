@@ -159,7 +159,10 @@ void on_alarm(int) {
   // An exit of the process's own keeps its status.
   if (exiting.load() && !goodbye_done.load()) return;
   if (timer_armed.load()) {
-    if (ticks_left.fetch_sub(1) <= 1) end_at_once();
+    // Only this handler counts down, with the timer held.
+    const int left = ticks_left.load() - 1;
+    ticks_left = left;
+    if (left <= 0) end_at_once();
     return;
   }
   const volatile uint16_t* levels = watched_buttons.load();

@@ -467,9 +467,13 @@ class HeadlessRun : public ::testing::Test {
 // A display that is named but cannot be opened: said, and the run goes on
 // headless to an orderly end.
 TEST_F(HeadlessRun, UnopenableDisplayIsSaidAndTheRunGoesOnHeadless) {
-  int number = 9900;
-  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
-  const std::string name = ":" + std::to_string(number);
+  // A display number no server listens on.
+  std::string number;
+  for (int n = 9900; number.empty() || fs::exists(fs::path("/tmp/.X11-unix") / ("X" + number)); ++n) {
+    number = std::to_string(n);
+  }
+  std::string name = ":";
+  name += number;
   spawn_vlx({"DISPLAY=" + name, "PATH=/usr/bin:/bin"}, false);
   ASSERT_GT(vlx, 0);
   const std::string said = "VLX: couldn't open the display " + name + "; running without a window.\n";

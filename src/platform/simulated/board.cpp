@@ -68,6 +68,11 @@ void run_board(bool window) {
 
 }  // namespace
 
+void window_gone() {
+  m().window_shown = false;
+  end_for_the_window();
+}
+
 void display_connection_lost() {
   machine& h = m();
   h.window_shown = false;

@@ -42,7 +42,10 @@ void write_error(const char* text) { static_cast<void>(::write(STDERR_FILENO, te
 // An error in a request: the window went away under us. Xlib's own handler
 // would end the process; the run ends in order instead.
 int on_x_error(Display*, XErrorEvent*) {
-  if (!lost.exchange(true)) write_error("VLX: the window is gone; ending the run.\n");
+  if (!lost.exchange(true)) {
+    write_error("VLX: the window is gone; ending the run.\n");
+    window_gone();
+  }
   return 0;
 }
 
@@ -66,6 +69,9 @@ bool open_window(int scale) {
   if (display == nullptr) display = std::getenv("WAYLAND_DISPLAY");
   if (display == nullptr) return false;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window's own framebuffer: no OpenGL context (and its threads) that
+  // makes SDL rebuild the window.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Before SDL's own handlers, which pass errors on to the ones they find.
   handle_x_errors();
   // Only a display's driver makes a window; SDL falls back to drivers that

@@ -18,6 +18,9 @@ void close_window();
 // Whether the window or the display went away, also while it was opening.
 bool window_lost();
 
+// The board's part when the window is gone (an error in a request on it):
+// the run is asked to end at once, whatever the window library is doing.
+void window_gone();
 // The board's part when the connection to the display breaks, on the thread
 // that met it (the board's): the run is asked to end, the board goes on
 // without the window until it is stopped, and then the thread waits for the
