@@ -109,7 +109,7 @@ struct virtual_display {
 // Windows come and go while the test looks at them: errors are not fatal.
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
-Window find_window(Display* display, const char* title) {
+Window find_window(Display* display, const char* title, bool viewable = true) {
   Window root_return, parent;
   Window* children = nullptr;
   unsigned int count = 0;
@@ -120,7 +120,7 @@ Window find_window(Display* display, const char* title) {
     XWindowAttributes attributes;
     if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
       if (std::string(name) == title && XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-          attributes.map_state == IsViewable) {
+          (!viewable || attributes.map_state == IsViewable)) {
         found = children[i];
       }
       XFree(name);
@@ -323,6 +323,33 @@ TEST_F(WindowedRun, ClosingTheWindowWhileTheEmulationIsStuckEndsWithTheSave) {
   ASSERT_EQ(saved.size(), 128u);
   EXPECT_EQ(static_cast<uint8_t>(saved[10]), 0xEFu);
   EXPECT_EQ(static_cast<uint8_t>(saved[11]), 0xBEu);
+}
+
+// A close request sent the moment a window of the run's name exists, while
+// the window may still be being built, is never lost: the run ends in order.
+TEST_F(WindowedRun, CloseRequestWhileTheWindowIsBuiltEndsTheRun) {
+  std::string cartridge(0x2002, '\0');
+  cartridge[0x2000] = '\x60';
+  cartridge[0x2001] = '\xFE';  // bra.s *
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    status.reset();
+    spawn_vlx(cartridge);
+    ASSERT_GT(vlx, 0);
+    Window early = 0;
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (early == 0 && !status && std::chrono::steady_clock::now() < give_up) {
+      early = find_window(display, "VLX", false);
+      if (early == 0) std::this_thread::sleep_for(1ms);
+      status = exit_status(vlx, false);
+    }
+    ASSERT_NE(early, 0u) << output() << errors();
+    close_window(display, early);
+    wait_for_end();
+    ASSERT_TRUE(status) << "the close request was lost";
+    EXPECT_EQ(*status, 0) << output() << errors();
+    EXPECT_TRUE(output().ends_with("VLX exiting...\n")) << output();
+  }
 }
 
 // How the window goes away: destroyed by another client (xdotool
