@@ -69,9 +69,6 @@ bool open_window(int scale) {
   if (display == nullptr) display = std::getenv("WAYLAND_DISPLAY");
   if (display == nullptr) return false;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // The window's own framebuffer: no OpenGL context (and its threads) that
-  // makes SDL rebuild the window.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Before SDL's own handlers, which pass errors on to the ones they find.
   handle_x_errors();
   // Only a display's driver makes a window; SDL falls back to drivers that
@@ -82,6 +79,9 @@ bool open_window(int scale) {
     if (driver != nullptr) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  // X's own framebuffer for the window: no OpenGL context (and its threads)
+  // for which SDL rebuilds the window.
+  if (std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Built hidden and untitled: SDL may make and drop windows on the way,
   // and a close request must reach the one that stays.
   window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
@@ -92,6 +92,7 @@ bool open_window(int scale) {
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, 320, 240);
   }
   if (texture == nullptr || lost.load()) {
+    if (!lost.load()) std::fprintf(stderr, "VLX: couldn't make the window (%s); running without it.\n", SDL_GetError());
     close_window();
     return false;
   }
