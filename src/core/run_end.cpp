@@ -2,6 +2,8 @@
 // or, from a signal handler on the main thread, by the end at once.
 #include "core/run_end.h"
 
+#include <fcntl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <array>
@@ -37,6 +39,10 @@ std::atomic<bool> requested{false};
 std::atomic<bool> timer_armed{false};
 std::atomic<bool> second_arm_started{false};
 std::atomic<const eeprom_file_status*> loaded_eeprom{nullptr};
+// The timer ticks while the buttons are watched or the end is bounded.
+std::atomic<const volatile uint16_t*> watched_buttons{nullptr};
+constexpr int grace_ticks = static_cast<int>(end_grace_seconds * 1000 / end_tick_ms);
+std::atomic<int> ticks_left{grace_ticks};
 
 // The end sequence's progress: each step is done once, by whichever end
 // gets there first.
@@ -79,8 +85,19 @@ void ignore_end_signals() {
   for (int s : end_signals) sigaction(s, &ignore, nullptr);
 }
 
+void set_ticking(bool on) {
+  itimerval period{};
+  if (on) {
+    period.it_interval.tv_usec = end_tick_ms * 1000;
+    period.it_value = period.it_interval;
+  }
+  ::setitimer(ITIMER_REAL, &period, nullptr);
+}
+
 void arm_end_timer() {
-  if (!timer_armed.exchange(true)) ::alarm(end_grace_seconds);
+  if (timer_armed.exchange(true)) return;
+  ticks_left = grace_ticks;
+  set_ticking(true);
 }
 
 void save_step(bool in_handler) {
@@ -141,7 +158,19 @@ void on_end_signal(int) {
 void on_alarm(int) {
   // An exit of the process's own keeps its status.
   if (exiting.load() && !goodbye_done.load()) return;
-  end_at_once();
+  if (timer_armed.load()) {
+    // Only this handler counts down, with the timer held.
+    const int left = ticks_left.load() - 1;
+    ticks_left = left;
+    if (left <= 0) end_at_once();
+    return;
+  }
+  const volatile uint16_t* levels = watched_buttons.load();
+  if (levels != nullptr && (*levels & (gpio_c_l | gpio_c_r)) == 0) {
+    const int saved_errno = errno;
+    request_end();
+    errno = saved_errno;
+  }
 }
 
 void set_handler(int signal, void (*handler)(int), struct sigaction* previous) {
@@ -157,7 +186,7 @@ void at_exit() {
   if (installed.load()) {
     ignore_end_signals();
     // Only the orderly end's teardown stays bounded by the timer.
-    if (!goodbye_done.load()) ::alarm(0);
+    if (!goodbye_done.load()) set_ticking(false);
   }
   for (std::size_t i = exit_stop_count.load(); i > 0; --i) exit_stops[i - 1]();
 }
@@ -173,6 +202,7 @@ bool install_end_handlers() {
   requested = false;
   timer_armed = false;
   exiting = false;
+  watched_buttons = nullptr;
   second_arm_started = false;
   loaded_eeprom = nullptr;
   save_done = false;
@@ -189,7 +219,8 @@ bool install_end_handlers() {
 
 void remove_end_handlers() {
   if (!installed.exchange(false)) return;
-  ::alarm(0);
+  set_ticking(false);
+  watched_buttons = nullptr;
   for (std::size_t i = 0; i < end_signals.size(); ++i) sigaction(end_signals[i], &previous_end[i], nullptr);
   sigaction(SIGALRM, &previous_alarm, nullptr);
   sigaction(SIGPIPE, &previous_pipe, nullptr);
@@ -208,6 +239,23 @@ void request_end_from_thread() {
 }
 
 bool end_requested() { return requested.load(std::memory_order_relaxed); }
+
+void end_on_buttons(const volatile uint16_t* levels) {
+  if (!installed.load() || exiting.load()) return;
+  watched_buttons = levels;
+  if (!timer_armed.load()) set_ticking(true);
+}
+
+void open_standard_descriptors() {
+  for (;;) {
+    const int fd = ::open("/dev/null", O_RDWR);
+    if (fd < 0) return;
+    if (fd > STDERR_FILENO) {
+      ::close(fd);
+      return;
+    }
+  }
+}
 
 void end_second_arm_started() { second_arm_started = true; }
 void end_eeprom_loaded(const eeprom_file_status* status) { loaded_eeprom = status; }

@@ -1,12 +1,20 @@
 // The ends of a run: L and R, the end signals SIGINT, SIGTERM and SIGHUP, a
-// closed window, and the end at once when a request is not honoured in time.
+// closed or lost window, and the end at once when a request is not honoured
+// in time.
 // One end sequence serves them all: save the EEPROM, stop the second core,
 // say goodbye.
 #pragma once
 
 #include <signal.h>
 
+#include <cstdint>
+
 struct eeprom_file_status;
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that
+// no file opened later takes their numbers (and the messages). The program's
+// `main` calls it before anything else.
+void open_standard_descriptors();
 
 // Installs the end handlers: the end signals request the end, SIGPIPE is
 // ignored (a lost standard output costs only the messages). The program's
@@ -30,6 +38,12 @@ void request_end();
 void request_end_from_thread();
 bool end_requested();
 inline constexpr unsigned end_grace_seconds = 2;
+
+// From now on L and R held together in the button levels given (active
+// low) request the end like an end signal, also while the emulation is stuck
+// inside one slice: the end's timer reads them every `end_tick_ms`.
+void end_on_buttons(const volatile uint16_t* levels);
+inline constexpr unsigned end_tick_ms = 50;
 
 // What the end sequence may do, as the run gets there: stop the second core
 // once it was started, save the EEPROM once it has been loaded (`status`

@@ -66,6 +66,8 @@ int vlx_main() {
 
   if (!end_requested()) {
     print_message("Running interactive GP2X loop...\n");
+    // L and R end the run also from inside a slice that never ends.
+    end_on_buttons(gpio_c_levels);
     do {
       const uint16_t buttons = *gpio_c_levels;
       static_cast<void>(*gpio_d_levels);

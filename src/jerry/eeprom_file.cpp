@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -50,15 +51,26 @@ std::size_t folder_length(const char* path) {
   return slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + 1;
 }
 
+// The folder part of a path, with its separator ("." for a bare name).
+void folder_of(const char* path, path_buffer& folder) {
+  const std::size_t length = folder_length(path);
+  if (length == 0) {
+    copy_path(folder, ".");
+  } else {
+    std::memcpy(folder.data(), path, length);
+    folder[length] = '\0';
+  }
+}
+
 // Follows symbolic links from `file_name` to the file they name, into
-// `target`. 0, or the errno of the failure: a link that leads nowhere is
-// ENOENT, and the file itself may be missing only when it is no link.
+// `target`. 0, or the errno of the failure. The file may be missing, also
+// behind a link (it is made where the link says, as an editor would).
 int resolve_links(const char* file_name, path_buffer& target, struct stat& found, bool& exists) {
   if (!copy_path(target, file_name)) return ENAMETOOLONG;
   for (int hops = 0;; ++hops) {
     if (::lstat(target.data(), &found) != 0) {
       exists = false;
-      return errno == ENOENT && hops == 0 ? 0 : errno;
+      return errno == ENOENT ? 0 : errno;
     }
     exists = true;
     if (!S_ISLNK(found.st_mode)) return 0;
@@ -116,6 +128,39 @@ int create_temp_file(const char* target, path_buffer& temp, mode_t mode) {
   return -1;
 }
 
+// Whether `fd` and `other` are the same file, still named `name`.
+bool same_named_file(int fd, int other, const char* name) {
+  struct stat a {};
+  struct stat b {};
+  struct stat named {};
+  return ::fstat(fd, &a) == 0 && ::fstat(other, &b) == 0 && ::lstat(name, &named) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino && a.st_dev == named.st_dev && a.st_ino == named.st_ino;
+}
+
+// Creates the temporary file and takes its lock, which shows the sweep of
+// other saves that the file is being written: held on a descriptor of its
+// own until the rename, so that closing the written one keeps it. A sweep
+// may have taken the new file between its creation and the lock: then it is
+// gone and another is made. The descriptor to write, or -1 with errno set;
+// `lock` receives the lock's descriptor, or -1 when no lock could be taken
+// (the sweep then goes by the process id alone).
+int create_locked_temp_file(const char* target, path_buffer& temp, mode_t mode, int& lock) {
+  for (int attempt = 0;; ++attempt) {
+    const int fd = create_temp_file(target, temp, mode);
+    if (fd < 0) return fd;
+    lock = ::open(temp.data(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (lock < 0) return fd;
+    if (::flock(lock, LOCK_EX | LOCK_NB) == 0 && same_named_file(fd, lock, temp.data())) return fd;
+    ::close(lock);
+    ::close(fd);
+    lock = -1;
+    if (attempt == 10) {
+      errno = EAGAIN;
+      return -1;
+    }
+  }
+}
+
 // The new file takes the old one's owner where the process may give it, and
 // its mode (after the owner, which may clear set-id bits).
 int keep_owner_and_mode(int fd, const struct stat& old) {
@@ -129,13 +174,7 @@ int keep_owner_and_mode(int fd, const struct stat& old) {
 // of the save, which has already replaced the file.
 void sync_folder(const char* target) {
   path_buffer folder;
-  const std::size_t length = folder_length(target);
-  if (length == 0) {
-    copy_path(folder, ".");
-  } else {
-    std::memcpy(folder.data(), target, length);
-    folder[length] = '\0';
-  }
+  folder_of(target, folder);
   const int fd = ::open(folder.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   eeprom_io.sync(fd);
@@ -162,9 +201,10 @@ pid_t temp_file_owner(std::string_view name, std::string_view target) {
 }
 
 // Removes what saves cut short left beside the target: temporary files of
-// ours (by name, owner, kind and size) whose process is this one, which
-// saves one at a time, or has ended. A temporary file that another running
-// process may still be writing stays.
+// ours (by name, owner, kind and size) that no save holds locked, whose
+// process is this one, which saves one at a time, or has ended. A temporary
+// file that another running process may still be writing stays, also when
+// its process id is one of another pid namespace or machine.
 void remove_stale_temp_files(const char* target) {
   const std::string path = target;
   const std::size_t folder_end = folder_length(target);
@@ -178,9 +218,18 @@ void remove_stale_temp_files(const char* target) {
     if (owner != ::getpid() && !(::kill(owner, 0) != 0 && errno == ESRCH)) continue;
     struct stat st {};
     if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size <= static_cast<off_t>(eeprom_bytes)) {
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_size > static_cast<off_t>(eeprom_bytes)) continue;
+    // Its writer is gone only when its lock can be taken; the lock is held
+    // while the name is removed, so a writer that locks it later sees that.
+    const std::string name = folder + (folder_end == 0 ? "/" : "") + entry->d_name;
+    const int lock = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (lock < 0) continue;
+    struct stat locked {};
+    if (::flock(lock, LOCK_EX | LOCK_NB) == 0 && ::fstat(lock, &locked) == 0 && locked.st_dev == st.st_dev &&
+        locked.st_ino == st.st_ino) {
       ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
+    ::close(lock);
   }
   ::closedir(dir);
 }
@@ -188,6 +237,25 @@ void remove_stale_temp_files(const char* target) {
 // Why the load leaves a file alone.
 std::string load_failure(const char* file_name, const char* reason) {
   return std::string("Couldn't load EEPROM state from ") + file_name + "! (" + reason + ")\n";
+}
+
+// A missing file is made by the save, in the folder a link names if it is
+// one: a folder that is not there is said now, not only when the save fails.
+void warn_if_unsaveable(const char* file_name) {
+  path_buffer target;
+  struct stat found {};
+  bool exists = false;
+  if (resolve_links(file_name, target, found, exists) != 0 || exists) return;
+  path_buffer folder;
+  folder_of(target.data(), folder);
+  if (::stat(folder.data(), &found) == 0 && S_ISDIR(found.st_mode)) return;
+  std::string text = std::string("EEPROM state can't be saved to ") + file_name + "! (";
+  if (std::strcmp(file_name, target.data()) != 0) {
+    text += std::string("it links to ") + target.data() + ", whose folder is not there)\n";
+  } else {
+    text += "its folder is not there)\n";
+  }
+  print_message(text.c_str());
 }
 
 ssize_t default_write(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
@@ -208,7 +276,10 @@ int load_eeprom(const char* file_name, eeprom_struct* eeprom, eeprom_file_status
   const char* reason = nullptr;
   int fd = -1;
   if (::stat(file_name, &found) != 0) {
-    if (errno == ENOENT) return 0;
+    if (errno == ENOENT) {
+      warn_if_unsaveable(file_name);
+      return 0;
+    }
     reason = strerrordesc_np(errno);
   } else if (S_ISDIR(found.st_mode)) {
     reason = strerrordesc_np(EISDIR);
@@ -254,7 +325,8 @@ const char* write_eeprom_file(const char* file_name, const eeprom_struct* eeprom
 
   // The new file gets the old one's mode, or what creating it would give.
   path_buffer temp;
-  const int fd = create_temp_file(target.data(), temp, exists ? 0600 : 0666);
+  int lock = -1;
+  const int fd = create_locked_temp_file(target.data(), temp, exists ? 0600 : 0666, lock);
   if (fd < 0) return strerrordesc_np(errno);
   int error = exists ? keep_owner_and_mode(fd, old) : 0;
   const auto* bytes = reinterpret_cast<const uint8_t*>(eeprom->data);
@@ -270,10 +342,9 @@ const char* write_eeprom_file(const char* file_name, const eeprom_struct* eeprom
   // The descriptor is gone after close, whatever close reports.
   if (eeprom_io.close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && eeprom_io.rename(temp.data(), target.data()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp.data());
-    return strerrordesc_np(error);
-  }
+  if (error != 0) ::unlink(temp.data());
+  if (lock >= 0) ::close(lock);
+  if (error != 0) return strerrordesc_np(error);
   sync_folder(target.data());
   return nullptr;
 }

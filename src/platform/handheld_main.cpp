@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 int main() {
+  open_standard_descriptors();
   install_end_handlers();
   // The device layer writes to physical memory at the GP2X's addresses.
   if (!runs_on_the_handheld()) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -237,6 +238,32 @@ TEST_F(RunEndTest, EndSignalWhileStuckInOneSliceEndsAtOnceWithTheSave) {
   }
 }
 
+// L and R held while the emulation is stuck inside one slice: the buttons
+// are read from the end's timer, and the run ends with the save within the
+// bound of an end signal. The time is printed; the check leaves generous
+// slack for a loaded machine (a run that never ends is what it catches).
+TEST_F(RunEndTest, LAndRWhileStuckInOneSliceEndWithTheSave) {
+  prepare(VLX_STUCK_CARTRIDGE);
+  child_run child;
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.wait_for_ram(stuck_marker_address, stuck_marker)) << read_file("output.txt");
+  const auto pressed = clock_type::now();
+  handheld::set_inputs(handheld::input_l | handheld::input_r);
+  const std::optional<int> status = child.exit_status();
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - pressed);
+  ASSERT_TRUE(status.has_value()) << "L and R did not end the stuck run";
+  std::printf("[ measured ] L and R to exit: %lld ms\n", static_cast<long long>(took.count()));
+  EXPECT_LT(took, std::chrono::seconds(end_grace_seconds) + 10s);
+  EXPECT_EQ(status, std::optional<int>(0));
+  EXPECT_EQ(main_ram_long(stuck_marker_address), stuck_marker);
+  EXPECT_TRUE(ends_with(read_file("output.txt"), orderly_tail)) << read_file("output.txt");
+  const std::string saved = read_file("Vellicor.eeprom");
+  ASSERT_EQ(saved.size(), 128u);
+  EXPECT_EQ(static_cast<uint8_t>(saved[10]), 0xEFu);
+  EXPECT_EQ(static_cast<uint8_t>(saved[11]), 0xBEu);
+  expect_second_arm_stopped();
+}
+
 TEST_F(RunEndTest, ClosedStandardOutputStillSaves) {
   prepare(VLX_TEST_CARTRIDGE, "0 START\n3\n8 L R\n");
   int fds[2];
@@ -248,6 +275,37 @@ TEST_F(RunEndTest, ClosedStandardOutputStillSaves) {
   EXPECT_EQ(child.exit_status(), std::optional<int>(0));
   EXPECT_EQ(fs::file_size("Vellicor.eeprom"), 128u);
   expect_second_arm_stopped();
+}
+
+// Closed standard descriptors are opened on /dev/null before anything else,
+// open ones are left as they are: the next file opened is none of them.
+TEST(StandardDescriptors, ClosedOnesAreOpenedOnTheNullDevice) {
+  const std::vector<std::vector<int>> closed_sets = {{}, {0}, {1}, {2}, {0, 2}, {0, 1, 2}};
+  for (const std::vector<int>& closed : closed_sets) {
+    SCOPED_TRACE(::testing::PrintToString(closed));
+    struct stat before[3] {};
+    for (int fd = 0; fd < 3; ++fd) ASSERT_EQ(::fstat(fd, &before[fd]), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      for (int fd : closed) ::close(fd);
+      open_standard_descriptors();
+      struct stat null_device {};
+      if (::stat("/dev/null", &null_device) != 0) ::_exit(10);
+      for (int fd = 0; fd < 3; ++fd) {
+        struct stat now {};
+        if (::fstat(fd, &now) != 0) ::_exit(20 + fd);
+        const bool was_closed = std::find(closed.begin(), closed.end(), fd) != closed.end();
+        const struct stat& expected = was_closed ? null_device : before[fd];
+        if (now.st_rdev != expected.st_rdev || now.st_ino != expected.st_ino) ::_exit(30 + fd);
+      }
+      const int next = ::open("/dev/null", O_RDONLY);
+      ::_exit(next > 2 ? 0 : 40);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 // The save slowed down where the two ends once met: it announces itself

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <ostream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -324,6 +328,56 @@ TEST_F(EepromFileTest, UnreadableTargetsAreRefusedAtLoadAndSave) {
   }
 }
 
+// A save file that is not there, also behind a dangling link: the save
+// makes it where the folder is there, and the load says so at once where it
+// is not; the end never fails unannounced.
+TEST_F(EepromFileTest, MissingSaveFileIsMadeOrItsMissingFolderIsSaidAtLoad) {
+  struct missing_case {
+    const char* name;
+    const char* link;     // what Vellicor.eeprom links to, or nullptr for no link
+    const char* made;     // the file the save makes, or nullptr when it fails
+    bool said_at_load;    // the load says the save will fail
+  };
+  const missing_case cases[] = {
+      {"no file", nullptr, "Vellicor.eeprom", false},
+      {"dangling link", "saves/slot1", "saves/slot1", false},
+      {"dangling link into a missing folder", "missing/slot1", nullptr, true},
+  };
+  for (const missing_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jerry_test::TempFolder place;
+    ASSERT_EQ(::mkdir(place.path("saves").c_str(), 0755), 0);
+    const std::string name = place.path("Vellicor.eeprom");
+    if (c.link != nullptr) {
+      ASSERT_EQ(::symlink(c.link, name.c_str()), 0);
+    }
+    int result = -1;
+    const std::string printed = jerry_test::stdout_of([&] { result = load_eeprom(name.c_str(), &cart(), &status); });
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(status.unreadable);
+    if (!c.said_at_load) {
+      EXPECT_EQ(printed, "");
+    } else {
+      // The link's text is resolved beside the link.
+      const std::string link_target = place.path(c.link);
+      EXPECT_EQ(printed, "EEPROM state can't be saved to " + name + "! (it links to " + link_target +
+                             ", whose folder is not there)\n");
+    }
+    cart().data[0] = 0x5AA5;
+    const char* failure = nullptr;
+    const int saved = save_eeprom(name.c_str(), &cart(), status, &failure);
+    if (c.made != nullptr) {
+      EXPECT_EQ(saved, 1);
+      const auto bytes = jerry_test::read_file(place.path(c.made));
+      ASSERT_EQ(bytes.size(), 128u);
+      EXPECT_EQ(bytes[0], 0xA5);
+    } else {
+      EXPECT_EQ(saved, 0);
+      EXPECT_STREQ(failure, "No such file or directory");
+    }
+  }
+}
+
 TEST_F(EepromFileTest, UnreadableRegularFileIsNotOverwritten) {
   jerry_test::write_file(file(), std::vector<uint8_t>(128, 0x55));
   status.unreadable = true;
@@ -347,7 +401,17 @@ std::vector<std::string> sorted(std::vector<std::string> names) {
 // What the save makes of each kind of target: written (through links), or
 // refused with the reason and left as it was.
 TEST_F(EepromFileTest, SaveTargets) {
-  enum class kind { regular, link_to_regular, link_to_device, device, fifo, directory, dangling_link, link_loop };
+  enum class kind {
+    regular,
+    link_to_regular,
+    link_to_device,
+    device,
+    fifo,
+    directory,
+    dangling_link,
+    dangling_link_no_folder,
+    link_loop
+  };
   struct target_case {
     const char* name;
     kind what;
@@ -360,7 +424,8 @@ TEST_F(EepromFileTest, SaveTargets) {
       {"character device", kind::device, "not a regular file"},
       {"link to a named pipe", kind::fifo, "not a regular file"},
       {"directory", kind::directory, "Is a directory"},
-      {"dangling link", kind::dangling_link, "No such file or directory"},
+      {"dangling link: the file it names is made", kind::dangling_link, nullptr},
+      {"dangling link into a missing folder", kind::dangling_link_no_folder, "No such file or directory"},
       {"link loop", kind::link_loop, "Too many levels of symbolic links"},
   };
   for (const target_case& c : cases) {
@@ -396,6 +461,9 @@ TEST_F(EepromFileTest, SaveTargets) {
       case kind::dangling_link:
         made = ::symlink("other", save.c_str()) == 0;
         break;
+      case kind::dangling_link_no_folder:
+        made = ::symlink("missing/other", save.c_str()) == 0;
+        break;
       case kind::link_loop:
         made = ::symlink("other", save.c_str()) == 0 && ::symlink("Vellicor.eeprom", other.c_str()) == 0;
         break;
@@ -430,11 +498,14 @@ TEST_F(EepromFileTest, SaveTargets) {
         EXPECT_EQ(target_after.st_ino, target_before.st_ino);
       }
     }
-    // The link stays a link, and nothing else appears or goes.
+    // The link stays a link, and nothing else appears or goes but the file
+    // a dangling link names.
     struct stat after {};
     ASSERT_EQ(::lstat(save.c_str(), &after), 0);
     EXPECT_EQ(S_ISLNK(after.st_mode), through_link);
-    EXPECT_EQ(sorted(place.entries()), entries_before);
+    std::vector<std::string> entries_after = entries_before;
+    if (c.what == kind::dangling_link) entries_after.push_back("other");
+    EXPECT_EQ(sorted(place.entries()), sorted(entries_after));
   }
 }
 
@@ -482,6 +553,96 @@ TEST_F(EepromFileTest, SuccessfulSaveRemovesOnlyStaleTempFilesOfOurs) {
   EXPECT_EQ(save_eeprom(file().c_str(), &cart(), status), 1);
   expected.push_back("Vellicor.eeprom");
   EXPECT_EQ(sorted(folder.entries()), sorted(expected));
+}
+
+// A temporary file whose writer holds its lock is being written, whatever
+// its process id says here; once the lock is gone it is swept.
+TEST_F(EepromFileTest, LockedTempFileSurvivesUntilItsLockIsGone) {
+  const std::string temp = folder.path("Vellicor.eeprom.vlx-tmp-" + std::to_string(ended_process()) + "-Locked");
+  jerry_test::write_file(temp, std::vector<uint8_t>(128, 1));
+  const int lock = ::open(temp.c_str(), O_RDONLY);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  EXPECT_EQ(save_eeprom(file().c_str(), &cart(), status), 1);
+  EXPECT_EQ(::access(temp.c_str(), F_OK), 0);
+  ::close(lock);
+  EXPECT_EQ(save_eeprom(file().c_str(), &cart(), status), 1);
+  EXPECT_NE(::access(temp.c_str(), F_OK), 0);
+}
+
+// The writer in another pid namespace: held just before its rename.
+int writer_ready_fd = -1;
+int announce_and_hold(const char*, const char*) {
+  static_cast<void>(::write(writer_ready_fd, "r", 1));
+  for (;;) ::pause();
+}
+
+// A save in another pid namespace (a container sharing the folder), whose
+// process id here belongs to no process, keeps its temporary file through a
+// save of ours. Needs the rights to make a pid namespace and to choose the
+// next process id in it (root).
+TEST_F(EepromFileTest, LiveTempFileOfAnotherPidNamespaceSurvivesASave) {
+  const pid_t ended = ended_process();
+  int ready[2];
+  int finish[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(finish), 0);
+  const pid_t outer = ::fork();
+  if (outer == 0) {
+    ::close(ready[0]);
+    ::close(finish[1]);
+    if (::unshare(CLONE_NEWPID) != 0) ::_exit(77);
+    const pid_t init = ::fork();  // process 1 of the new namespace
+    if (init == 0) {
+      // Its next process takes the number that is free here.
+      std::FILE* last = std::fopen("/proc/sys/kernel/ns_last_pid", "w");
+      if (last == nullptr || std::fprintf(last, "%d", ended - 1) < 0 || std::fclose(last) != 0) ::_exit(77);
+      const pid_t writer = ::fork();
+      if (writer == 0) {
+        if (::getpid() != ended) ::_exit(77);
+        writer_ready_fd = ready[1];
+        eeprom_io.rename = announce_and_hold;
+        write_eeprom_file(file().c_str(), &cart(), status);
+        ::_exit(1);
+      }
+      char go;
+      static_cast<void>(::read(finish[0], &go, 1));
+      ::kill(writer, SIGKILL);
+      ::waitpid(writer, nullptr, 0);
+      ::_exit(0);
+    }
+    int init_status = 0;
+    ::waitpid(init, &init_status, 0);
+    ::_exit(WIFEXITED(init_status) ? WEXITSTATUS(init_status) : 1);
+  }
+  ::close(ready[1]);
+  ::close(finish[0]);
+  char c;
+  const bool held = ::read(ready[0], &c, 1) == 1;
+  ::close(ready[0]);
+  if (!held) {
+    ::close(finish[1]);
+    int outer_status = 0;
+    ::waitpid(outer, &outer_status, 0);
+    if (WIFEXITED(outer_status) && WEXITSTATUS(outer_status) == 77) GTEST_SKIP() << "no pid namespace can be made here";
+    FAIL() << "the writer in the other namespace did not get to its rename";
+  }
+  const std::string temp_prefix = "Vellicor.eeprom.vlx-tmp-" + std::to_string(ended) + "-";
+  auto temps = [&] {
+    std::vector<std::string> found;
+    for (const std::string& name : folder.entries()) {
+      if (name.starts_with(temp_prefix)) found.push_back(name);
+    }
+    return found;
+  };
+  ASSERT_EQ(temps().size(), 1u);
+  EXPECT_EQ(save_eeprom(file().c_str(), &cart(), status), 1);
+  EXPECT_EQ(temps().size(), 1u) << "the live writer's temporary file was removed";
+  // The writer ends without its rename: its file is stale now.
+  ::close(finish[1]);
+  ::waitpid(outer, nullptr, 0);
+  EXPECT_EQ(save_eeprom(file().c_str(), &cart(), status), 1);
+  EXPECT_TRUE(temps().empty());
 }
 
 // Through a link the sweep looks beside the file the link names, and there

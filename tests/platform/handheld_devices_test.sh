@@ -5,7 +5,8 @@
 # 2.4 kernel or of a later one, it maps its windows, then the framebuffer
 # refuses the request for its fixed information; with another processor's
 # it stops before opening /dev/mem. An existing Vellicor.eeprom stays as it
-# was. Exit status 77 (skipped) where no mount namespace can be made.
+# was. With its standard output closed, no message lands in physical
+# memory. Exit status 77 (skipped) where no mount namespace can be made.
 set -euo pipefail
 vlx=$(realpath "$1")
 fail() { echo "FAIL: $*"; exit 1; }
@@ -26,7 +27,8 @@ cpuinfo_folder=$(dirname "$(realpath "$0")")/cpuinfo
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# run_on_fake_devices <cpuinfo file>: sets status and output.
+# run_on_fake_devices <cpuinfo file> [closed]: sets status and output; with
+# "closed" the program starts with its standard output closed.
 run_on_fake_devices() {
   rm -rf "$work/dev" "$work/run"
   mkdir -p "$work/dev/fb" "$work/run"
@@ -43,7 +45,8 @@ run_on_fake_devices() {
     mount --bind /dev/null "$1/dev/null"
     mount --rbind "$1/dev" /dev
     cd "$1/run"
-    exec qemu-arm -cpu ti925t "$2"' _ "$work" "$vlx" 2>&1) || status=$?
+    if [[ $3 == closed ]]; then exec qemu-arm -cpu ti925t "$2" >&-; fi
+    exec qemu-arm -cpu ti925t "$2"' _ "$work" "$vlx" "${2:-open}" 2>&1) || status=$?
   cmp -s "$work/eeprom.before" "$work/run/Vellicor.eeprom" || fail "$1: Vellicor.eeprom changed"
   [[ "$(ls "$work/run")" == "Vellicor.eeprom" ]] || fail "$1: files left beside the EEPROM: $(ls "$work/run")"
 }
@@ -64,3 +67,11 @@ grep -q 'names no ARM920T' <<<"$output" || fail "other_processor: $output"
 if grep -q 'mmap' <<<"$output"; then fail "other_processor: went on to map windows: $output"; fi
 echo "$vlx: maps its windows on the faked devices with a 2.4 or later kernel's processor line, stops at the framebuffer," \
   "refuses another processor, EEPROM untouched"
+
+# Standard output closed: descriptor 1 is opened on /dev/null before
+# /dev/mem, whose first bytes (physical address 0) stay as they were.
+run_on_fake_devices "$cpuinfo_folder/gp2x_firmware_2.4.25" closed
+[[ $status -eq 1 ]] || fail "standard output closed: status $status, output: $output"
+written=$(head -c 65536 "$work/dev/mem" | tr -d '\0' | head -c 200)
+[[ -z "$written" ]] || fail "standard output closed: messages in physical memory: $written"
+echo "$vlx: with standard output closed, physical memory holds no message"

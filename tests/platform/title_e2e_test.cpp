@@ -1,6 +1,7 @@
 // End to end under a virtual X display: build/vlx opens its window with the
-// title picture; closing the window ends the run in order, also while the
-// emulation is stuck.
+// title picture; closing the window, destroying it or losing the display
+// ends the run in order, also while the emulation is stuck. Without a
+// display it runs headless.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -10,15 +11,18 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,7 +109,7 @@ struct virtual_display {
 // Windows come and go while the test looks at them: errors are not fatal.
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
-Window find_window(Display* display, const char* title) {
+Window find_window(Display* display, const char* title, bool viewable = true) {
   Window root_return, parent;
   Window* children = nullptr;
   unsigned int count = 0;
@@ -116,7 +120,7 @@ Window find_window(Display* display, const char* title) {
     XWindowAttributes attributes;
     if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
       if (std::string(name) == title && XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-          attributes.map_state == IsViewable) {
+          (!viewable || attributes.map_state == IsViewable)) {
         found = children[i];
       }
       XFree(name);
@@ -321,6 +325,97 @@ TEST_F(WindowedRun, ClosingTheWindowWhileTheEmulationIsStuckEndsWithTheSave) {
   EXPECT_EQ(static_cast<uint8_t>(saved[11]), 0xBEu);
 }
 
+// A close request sent the moment a window of the run's name exists, while
+// the window may still be being built, is never lost: the run ends in order.
+TEST_F(WindowedRun, CloseRequestWhileTheWindowIsBuiltEndsTheRun) {
+  std::string cartridge(0x2002, '\0');
+  cartridge[0x2000] = '\x60';
+  cartridge[0x2001] = '\xFE';  // bra.s *
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    status.reset();
+    spawn_vlx(cartridge);
+    ASSERT_GT(vlx, 0);
+    Window early = 0;
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (early == 0 && !status && std::chrono::steady_clock::now() < give_up) {
+      early = find_window(display, "VLX", false);
+      if (early == 0) std::this_thread::sleep_for(1ms);
+      status = exit_status(vlx, false);
+    }
+    ASSERT_NE(early, 0u) << output() << errors();
+    close_window(display, early);
+    wait_for_end();
+    ASSERT_TRUE(status) << "the close request was lost";
+    EXPECT_EQ(*status, 0) << output() << errors();
+    EXPECT_TRUE(output().ends_with("VLX exiting...\n")) << output();
+  }
+}
+
+// How the window goes away: destroyed by another client (xdotool
+// windowclose), its client killed (windowkill, as xkill does), the server
+// ended; at the title or in play.
+enum class window_loss { destroyed, client_killed, server_ended };
+struct window_loss_case {
+  const char* name;
+  window_loss how;
+  bool in_play;
+};
+std::ostream& operator<<(std::ostream& out, const window_loss_case& c) { return out << c.name; }
+
+class WindowLost : public WindowedRun, public ::testing::WithParamInterface<window_loss_case> {};
+
+TEST_P(WindowLost, EndsInOrderWithTheSave) {
+  std::string cartridge(0x2002, '\0');
+  cartridge[0x2000] = '\x60';
+  cartridge[0x2001] = '\xFE';  // bra.s *
+  spawn_vlx(cartridge);
+  ASSERT_GT(vlx, 0);
+  ASSERT_TRUE(wait_for_title()) << output() << errors();
+  if (GetParam().in_play) {
+    press_key(display, window, XK_Return);  // START
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (output().find("Running interactive GP2X loop...") == std::string::npos && !status &&
+           std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(10ms);
+      status = exit_status(vlx, false);
+    }
+    ASSERT_NE(output().find("Running interactive GP2X loop..."), std::string::npos) << output() << errors();
+  }
+  switch (GetParam().how) {
+    case window_loss::destroyed:
+      XDestroyWindow(display, window);
+      XSync(display, False);
+      break;
+    case window_loss::client_killed:
+      XKillClient(display, window);
+      XSync(display, False);
+      break;
+    case window_loss::server_ended:
+      XCloseDisplay(display);
+      display = nullptr;
+      kill(x.pid, SIGTERM);
+      exit_status(x.pid, true);
+      x.pid = -1;
+      break;
+  }
+  wait_for_end();
+  ASSERT_TRUE(status) << "the run did not end";
+  EXPECT_EQ(*status, 0) << output() << errors();
+  EXPECT_TRUE(output().ends_with("Saving EEPROM state...\nTurning off second ARM...\nVLX exiting...\n")) << output();
+  EXPECT_EQ(fs::file_size(folder / "Vellicor.eeprom"), 128u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, WindowLost,
+    ::testing::Values(window_loss_case{"DestroyedAtTheTitle", window_loss::destroyed, false},
+                      window_loss_case{"DestroyedInPlay", window_loss::destroyed, true},
+                      window_loss_case{"ClientKilledAtTheTitle", window_loss::client_killed, false},
+                      window_loss_case{"ClientKilledInPlay", window_loss::client_killed, true},
+                      window_loss_case{"ServerEndedAtTheTitle", window_loss::server_ended, false},
+                      window_loss_case{"ServerEndedInPlay", window_loss::server_ended, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // An unreadable cartridge ends the process while the window may still be
 // opening: the exit stops the window's thread first, so the status reaches
 // the parent every time.
@@ -336,6 +431,130 @@ TEST_F(WindowedRun, EmptyCartridgeExits255WhileTheWindowOpens) {
     EXPECT_EQ(*status, 255) << output() << errors();
     EXPECT_TRUE(output().ends_with("Error reading from ROM Vellicor.jag!\n")) << output();
   }
+}
+
+// build/vlx without a window, in a folder of its own: standard output as
+// `stdout_action` leaves it, standard error in a file.
+class HeadlessRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("vlx-headless-" + std::to_string(getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::string cartridge(0x2002, '\0');
+    cartridge[0x2000] = '\x60';
+    cartridge[0x2001] = '\xFE';  // bra.s *
+    std::ofstream(folder / "Vellicor.jag", std::ios::binary) << cartridge;
+  }
+  void TearDown() override {
+    if (vlx > 0 && !status) {
+      kill(vlx, SIGKILL);
+      exit_status(vlx, true);
+    }
+    fs::remove_all(folder);
+  }
+  void spawn_vlx(const std::vector<std::string>& environment, bool close_stdout) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (close_stdout) {
+      posix_spawn_file_actions_addclose(&actions, 1);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1, (folder / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, (folder / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    vlx = spawn({VLX_EXECUTABLE}, environment, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  // Waits for `done` (or the run's end) for at most a minute.
+  template <typename Condition>
+  bool wait_until(Condition done) {
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (!status && std::chrono::steady_clock::now() < give_up) {
+      if (done()) return true;
+      std::this_thread::sleep_for(10ms);
+      status = exit_status(vlx, false);
+    }
+    return false;
+  }
+  void end_with_signal() {
+    kill(vlx, SIGTERM);
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (!status && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(1ms);
+      status = exit_status(vlx, false);
+    }
+  }
+  fs::path folder;
+  pid_t vlx = -1;
+  std::optional<int> status;
+};
+
+// A display that is named but cannot be opened: said, and the run goes on
+// headless to an orderly end.
+TEST_F(HeadlessRun, UnopenableDisplayIsSaidAndTheRunGoesOnHeadless) {
+  // A display number no server listens on.
+  std::string number;
+  for (int n = 9900; number.empty() || fs::exists(fs::path("/tmp/.X11-unix") / ("X" + number)); ++n) {
+    number = std::to_string(n);
+  }
+  std::string name = ":";
+  name += number;
+  spawn_vlx({"DISPLAY=" + name, "PATH=/usr/bin:/bin"}, false);
+  ASSERT_GT(vlx, 0);
+  const std::string said = "VLX: couldn't open the display " + name + "; running without a window.\n";
+  const auto stdout_text = [&] { return read_file(folder / "stdout.txt"); };
+  ASSERT_TRUE(wait_until([&] {
+    return read_file(folder / "stderr.txt").find(said) != std::string::npos &&
+           stdout_text().find("Initialising frame rate lock...") != std::string::npos;
+  })) << stdout_text() << read_file(folder / "stderr.txt");
+  end_with_signal();
+  ASSERT_TRUE(status) << "the run did not end";
+  EXPECT_EQ(*status, 0) << read_file(folder / "stderr.txt");
+  EXPECT_TRUE(stdout_text().ends_with("Saving EEPROM state...\nTurning off second ARM...\nVLX exiting...\n"))
+      << stdout_text();
+  EXPECT_EQ(fs::file_size(folder / "Vellicor.eeprom"), 128u);
+}
+
+// Standard output closed at start: it is opened on /dev/null before the
+// simulated physical memory, so no message lands in that memory; the run
+// still saves.
+TEST_F(HeadlessRun, ClosedStandardOutputLeavesTheMemoryAloneAndSaves) {
+  spawn_vlx({"PATH=/usr/bin:/bin"}, true);
+  ASSERT_GT(vlx, 0);
+  const fs::path descriptors = "/proc/" + std::to_string(vlx) + "/fd";
+  int memory = -1;
+  std::string memory_descriptor;
+  // The memory's descriptor, held here so that it outlives the run.
+  ASSERT_TRUE(wait_until([&] {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+      if (fs::read_symlink(entry.path(), error).string().find("handheld-physical-memory") == std::string::npos) continue;
+      memory = open(entry.path().c_str(), O_RDONLY);
+      memory_descriptor = entry.path().filename().string();
+      return memory >= 0;
+    }
+    return false;
+  })) << read_file(folder / "stderr.txt");
+  EXPECT_GT(std::stoi(memory_descriptor), 2);
+  std::error_code error;
+  EXPECT_EQ(fs::read_symlink(descriptors / "1", error), "/dev/null");
+  // The title: the second core has been released.
+  ASSERT_TRUE(wait_until([&] {
+    uint16_t control = 0;
+    return pread(memory, &control, 2, dualctrl940_address) == 2 && control == 0x02;
+  })) << read_file(folder / "stderr.txt");
+  end_with_signal();
+  ASSERT_TRUE(status) << "the run did not end";
+  EXPECT_EQ(*status, 0) << read_file(folder / "stderr.txt");
+  EXPECT_EQ(fs::file_size(folder / "Vellicor.eeprom"), 128u);
+  // Messages would have been written from the memory's first byte on.
+  std::vector<char> start(65536);
+  ASSERT_EQ(pread(memory, start.data(), start.size(), 0), static_cast<ssize_t>(start.size()));
+  EXPECT_EQ(std::count(start.begin(), start.end(), '\0'), static_cast<long>(start.size()))
+      << std::string(start.data(), 200);
+  close(memory);
 }
 
 }  // namespace

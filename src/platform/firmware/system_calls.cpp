@@ -12,6 +12,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <time.h>
@@ -264,6 +265,22 @@ uid_t geteuid() { return static_cast<uid_t>(system_call<call::geteuid32>()); }
 gid_t getegid() { return static_cast<gid_t>(system_call<call::getegid32>()); }
 unsigned alarm(unsigned seconds) { return static_cast<unsigned>(system_call<call::alarm>(seconds)); }
 int pause() { return static_cast<int>(checked(system_call<call::pause>())); }
+
+// The kernel's record: the interval, then the value, each a kernel_time.
+int setitimer(int which, const struct itimerval* value, struct itimerval* previous) {
+  const kernel_time wanted[2] = {{static_cast<long>(value->it_interval.tv_sec), value->it_interval.tv_usec},
+                                 {static_cast<long>(value->it_value.tv_sec), value->it_value.tv_usec}};
+  kernel_time old[2] = {};
+  const long result = checked(system_call<call::setitimer>(which, wanted, old));
+  if (result == 0 && previous != nullptr) {
+    previous->it_interval = {old[0].seconds, old[0].fraction};
+    previous->it_value = {old[1].seconds, old[1].fraction};
+  }
+  return static_cast<int>(result);
+}
+
+// The operations (LOCK_SH, LOCK_EX, LOCK_NB, LOCK_UN) are numbered alike.
+int flock(int fd, int operation) { return static_cast<int>(checked(system_call<call::flock>(fd, operation))); }
 
 int nanosleep(const struct timespec* wanted, struct timespec* left) {
   const kernel_time k = kernel_timespec(*wanted);

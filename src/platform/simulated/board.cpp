@@ -1,5 +1,7 @@
 // The simulated handheld's board: the timer, the second core's clock and
 // reset, the buttons, and the window at 60 frames a second.
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -58,17 +60,26 @@ void timer_catch_up(clock::time_point moment) {
   }
 }
 
-void board_thread() {
+namespace {
+
+// The window closed or lost: the emulation sees L and R (and START, on the
+// title), and a run stuck inside one slice is asked to end as well.
+void end_for_the_window() {
   machine& h = m();
-  const clock::time_point power_on = h.power_on;
-  bool window = h.config.window && open_window(h.config.window_scale);
-  h.window_shown = window;
+  h.window_inputs = input_start | input_l | input_r;
+  apply_inputs();
+  if (!h.window_end_requested.exchange(true)) request_end_from_thread();
+}
+
+// The board's passes until it is stopped, then the second core stopped.
+void run_board(bool window) {
+  machine& h = m();
   bool closed = false;
   uint32_t keys = 0;
   key_hold taps;
   std::array<uint16_t, framebuffer_pixels> shown{};
   uint32_t shown_count = 0;
-  clock::time_point next_frame = power_on;
+  clock::time_point next_frame = h.power_on;
   while (!h.board_stop.load(std::memory_order_acquire)) {
     const clock::time_point now = clock::now();
     timer_catch_up(now);
@@ -84,9 +95,8 @@ void board_thread() {
       update_window(shown.data(), changed, keys, pressed, closed);
       h.keyboard_inputs = taps.update(keys, pressed, h.frames);
       if (closed) {
-        h.window_inputs = input_start | input_l | input_r;
-        // Also ends a run whose emulation is stuck inside one slice.
-        if (h.window_shown.exchange(false)) request_end_from_thread();
+        h.window_shown = false;
+        end_for_the_window();
       }
       next_frame += std::chrono::microseconds(16667);
       if (next_frame < now) next_frame = now;
@@ -97,8 +107,35 @@ void board_thread() {
     std::this_thread::sleep_until(window ? std::min(next_frame, tick) : tick);
   }
   stop_second_arm_thread();
+}
+
+}  // namespace
+
+void window_gone() {
+  m().window_shown = false;
+  end_for_the_window();
+}
+
+void display_connection_lost() {
+  machine& h = m();
+  h.window_shown = false;
+  end_for_the_window();
+  // Xlib ends the process once its handler returns: the board goes on here
+  // without the window until it is stopped, then waits for the process's end.
+  run_board(false);
+  h.board_parked = true;
+  for (;;) ::pause();
+}
+
+void board_thread() {
+  machine& h = m();
+  const bool window = h.config.window && open_window(h.config.window_scale);
+  h.window_shown = window;
+  if (!window && window_lost()) end_for_the_window();
+  run_board(window);
   if (window) close_window();
   h.window_shown = false;
+  h.board_done = true;
 }
 
 }  // namespace handheld

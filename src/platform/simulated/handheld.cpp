@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "core/memory.h"
 #include "core/run_end.h"
@@ -36,7 +37,14 @@ void stop_board() {
   machine& h = m();
   if (h.board == nullptr || h.board_process != getpid() || h.board->get_id() == std::this_thread::get_id()) return;
   h.board_stop = true;
-  h.board->join();
+  // A board that lost the display's connection stops its part but never
+  // ends (the thread is inside Xlib); its window is left to the process's end.
+  while (!h.board_done.load() && !h.board_parked.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (h.board_parked.load()) {
+    h.board->detach();
+  } else {
+    h.board->join();
+  }
   delete h.board;
   h.board = nullptr;
 }
@@ -101,6 +109,9 @@ void start(const settings& s) {
   apply_script(0);
   if (!s.synchronous) {
     h.board_stop = false;
+    h.board_done = false;
+    h.board_parked = false;
+    h.window_end_requested = false;
     h.board_process = getpid();
     h.power_on = std::chrono::steady_clock::now();
     // The board and the threads it starts never take the end signals.

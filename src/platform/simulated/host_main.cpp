@@ -14,6 +14,7 @@
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 int main() {
+  open_standard_descriptors();
   install_end_handlers();
   handheld::settings settings;
   settings.window = true;

@@ -78,6 +78,10 @@ struct machine {
   std::thread* board = nullptr;
   pid_t board_process = 0;  // the process that started the board
   std::atomic<bool> board_stop{false};
+  std::atomic<bool> board_done{false};
+  // The board waits for the process to end (the display's connection broke).
+  std::atomic<bool> board_parked{false};
+  std::atomic<bool> window_end_requested{false};
   std::thread* core = nullptr;
   std::atomic<bool> core_stop{false};
 };

@@ -11,9 +11,21 @@ bool open_window(int scale);
 // it `changed` or the window needs drawing again: `keys` receives the
 // inputs the keyboard holds, `pressed` gains every input whose key went
 // down (even when it came up again in the same poll), `closed` turns true
-// once the window has been closed.
+// once the window has been closed, or lost (destroyed by another program,
+// or the display's connection broken).
 void update_window(const uint16_t* pixels, bool changed, uint32_t& keys, uint32_t& pressed, bool& closed);
 void close_window();
+// Whether the window or the display went away, also while it was opening.
+bool window_lost();
+
+// The board's part when the window is gone (an error in a request on it):
+// the run is asked to end at once, whatever the window library is doing.
+void window_gone();
+// The board's part when the connection to the display breaks, on the thread
+// that met it (the board's): the run is asked to end, the board goes on
+// without the window until it is stopped, and then the thread waits for the
+// process to end, never touching the display again.
+[[noreturn]] void display_connection_lost();
 
 // Keeps each key press held until the emulator has read the buttons: the
 // emulator reads them several times between two pictures, so a press stays

@@ -6,8 +6,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -40,7 +42,11 @@ struct started {
 }
 
 std::atomic<bool> alarm_rang{false};
-void on_alarm(int) { alarm_rang.exchange(true); }
+std::atomic<int> alarm_count{0};
+void on_alarm(int) {
+  alarm_rang.exchange(true);
+  alarm_count.fetch_add(1);
+}
 
 bool write_file(const char* name, const char* text) {
   std::FILE* file = std::fopen(name, "wb");
@@ -86,6 +92,18 @@ void check_signals() {
   alarm(1);
   pause();
   check(alarm_rang.load(), "the handler runs and returns to the interrupted code");
+  itimerval period{};
+  period.it_interval.tv_usec = 20000;
+  period.it_value = period.it_interval;
+  itimerval before{};
+  check(setitimer(ITIMER_REAL, &period, &before) == 0 && before.it_value.tv_sec == 0 && before.it_value.tv_usec == 0,
+        "setitimer starts a periodic timer and reports none before");
+  const int rang = alarm_count.load();
+  while (alarm_count.load() < rang + 3) pause();
+  const itimerval off{};
+  itimerval running{};
+  check(setitimer(ITIMER_REAL, &off, &running) == 0 && running.it_interval.tv_usec == 20000,
+        "the timer rings again and again, and setitimer stops it");
   struct sigaction now {};
   check(sigaction(SIGALRM, &previous, &now) == 0 && now.sa_handler == on_alarm && (now.sa_flags & SA_RESTART) &&
             sigismember(&now.sa_mask, SIGTERM),
@@ -106,6 +124,14 @@ void check_files() {
         "fchmod, fsync and fstat on a descriptor");
   check(stat("a", &status) == 0 && status.st_uid == geteuid() && status.st_gid == getegid(), "geteuid and getegid");
   check(access("a", W_OK) == 0, "access");
+  const int locked = open("a", O_RDONLY);
+  const int other = open("a", O_RDONLY);
+  check(locked >= 0 && other >= 0 && flock(locked, LOCK_EX | LOCK_NB) == 0 && flock(other, LOCK_EX | LOCK_NB) != 0 &&
+            errno == EWOULDBLOCK,
+        "flock: a lock held refuses another without waiting");
+  check(flock(locked, LOCK_UN) == 0 && flock(other, LOCK_EX | LOCK_NB) == 0, "flock: a lock released can be taken");
+  close(locked);
+  close(other);
   const int read_only = open("a", O_RDONLY);
   check(read_only >= 0 && fcntl(read_only, F_SETFL, 0) == 0 && (fcntl(read_only, F_GETFL) & O_ACCMODE) == O_RDONLY,
         "fcntl sets and reads status flags");
