@@ -89,6 +89,7 @@ test: deps-test
 	if [ -n "$$failed" ]; then echo "make test: failed:$$failed"; exit 1; fi; \
 	echo "make test: every tree built and passed"
 
+# Only the benchmark programs (bench/); tools the tests need may be missing.
 bench: deps-bench
 	$(call configure,build,-DCMAKE_BUILD_TYPE=Release -DVLX_TOOLS_REQUIRED=OFF)
 	@cmake --build build -j $(JOBS) --target bench/all
