@@ -26,54 +26,78 @@ fi
 @cmake -S . -B $(1) -G Ninja $(2) $(CMAKE_FLAGS) >/dev/null
 endef
 
-.PHONY: all run test bench cost deps build build-san handheld build-armel clean
+DEPS_COMMANDS := run handheld bench test cost
+.PHONY: all run test bench cost deps $(addprefix deps-,$(DEPS_COMMANDS)) build build-san handheld \
+  build-armel clean
 
 all: build
 
+# The Debian packages each command needs (scripts/install-deps.sh lists
+# them by command); `make deps` installs those of every command.
 deps:
 	@bash scripts/install-deps.sh
+$(addprefix deps-,$(DEPS_COMMANDS)): deps-%:
+	@bash scripts/install-deps.sh $*
 
-build: deps
-	$(call configure,build,-DCMAKE_BUILD_TYPE=Release)
+# The trees the tests run in require every tool the tests and benchmarks
+# use; `make run` configures build/ so that what a missing one would
+# build is left out.
+build: deps-test
+	$(call configure,build,-DCMAKE_BUILD_TYPE=Release -DVLX_TOOLS_REQUIRED=ON)
 	@cmake --build build -j $(JOBS)
 
-build-san: deps
-	$(call configure,build-san,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLX_SANITIZE=ON)
+build-san: deps-test
+	$(call configure,build-san,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLX_SANITIZE=ON -DVLX_TOOLS_REQUIRED=ON)
 	@cmake --build build-san -j $(JOBS)
 
 # The emulator for the handheld: build-arm/vlx, one static ARMv4T file for
 # the GP2X's stock firmware, on its own devices.
-handheld: deps
+handheld: deps-handheld
 	$(call configure,build-arm,-DCMAKE_BUILD_TYPE=Release $(GP2X_TOOLCHAIN) -DVLX_SIMULATION=OFF \
 	  -DVLX_BUILD_TESTS=OFF -DVLX_BUILD_BENCH=OFF)
 	@cmake --build build-arm -j $(JOBS) --target vlx
 
 # The tests built for armel (32 bits, unsigned char), on the simulated
 # handheld, run under qemu-arm.
-build-armel: deps
+build-armel: deps-test
 	$(call configure,build-armel,-DCMAKE_BUILD_TYPE=Release $(ARM_TOOLCHAIN) -DVLX_WINDOW=OFF \
-	  -DVLX_BUILD_BENCH=OFF -DVLX_FUZZ=OFF)
+	  -DVLX_BUILD_BENCH=OFF -DVLX_FUZZ=OFF -DVLX_TOOLS_REQUIRED=ON)
 	@cmake --build build-armel -j $(JOBS)
 
 # Only the emulator and the cartridge it starts with; the tests and the
 # benchmarks are built by `make test` and `make bench`.
-run: deps
-	$(call configure,build,-DCMAKE_BUILD_TYPE=Release)
+run: deps-run
+	$(call configure,build,-DCMAKE_BUILD_TYPE=Release -DVLX_TOOLS_REQUIRED=OFF)
 	@cmake --build build -j $(JOBS) --target vlx showcase_cartridge
 	@bash scripts/run.sh
 
-test: build build-san handheld build-armel
-	@cmake --build build-arm -j $(JOBS) --target firmware_layer_check
-	@cd build && ctest --output-on-failure -j $(JOBS)
-	@cd build-san && ctest --output-on-failure -j $(JOBS)
-	@cd build-armel && ctest --output-on-failure -j $(JOBS)
+# Every tree is built and tested even when another fails (a tree that
+# did not build is not tested); the end names what failed, and then the
+# status is 1. The handheld's program and its system-call layer's test
+# program are tested in the armel tree.
+test: deps-test
+	@failed=""; \
+	for tree in build build-san handheld build-armel; do \
+	  $(MAKE) --no-print-directory $$tree || failed="$$failed $$tree(build)"; \
+	done; \
+	cmake --build build-arm -j $(JOBS) --target firmware_layer_check || failed="$$failed build-arm(build)"; \
+	for tree in build build-san build-armel; do \
+	  case "$$failed" in *" $$tree(build)"*) continue;; esac; \
+	  echo "== ctest in $$tree/"; \
+	  (cd $$tree && ctest --output-on-failure --no-tests=error -j $(JOBS)) || failed="$$failed $$tree(tests)"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "make test: failed:$$failed"; exit 1; fi; \
+	echo "make test: every tree built and passed"
 
-bench: build
+# Only the benchmark programs (bench/); tools the tests need may be missing.
+bench: deps-bench
+	$(call configure,build,-DCMAKE_BUILD_TYPE=Release -DVLX_TOOLS_REQUIRED=OFF)
+	@cmake --build build -j $(JOBS) --target bench/all
 	@bash scripts/bench.sh
 
 # The handheld rows run the measuring build of the shipped program (build-arm)
 # under the ARM920T model (build/libarm920.so).
-cost: build handheld
+cost: deps-cost build handheld
 	@cmake --build build-arm -j $(JOBS) --target vlx_measuring bench68k_driver
 	@bash scripts/cost.sh "$(ROW)"
 

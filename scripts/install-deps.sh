@@ -1,38 +1,90 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the window need.
-# Quiet and quick when everything is already present.
+# install-deps.sh [--list] [command...]: installs the Debian packages that
+# the named commands of the Makefile need, or those of every command when
+# none is named (--list: prints them instead). Quiet and quick when
+# everything is already present.
+#   run       the emulator and the showcase cartridge (make run)
+#   handheld  the emulator for the handheld (make handheld)
+#   bench     the benchmarks (make bench)
+#   test      every test tree: the optimised, sanitizer and armel builds and
+#             the handheld's program (make test)
+#   cost      the instruction counts (make cost)
 set -euo pipefail
 
+# Each package with the commands that need it; a command also needs what
+# the commands it builds on need (builds_on below).
 packages=(
-  cmake
-  ninja-build
-  g++
-  make
-  pkg-config
-  libgtest-dev
-  libgmock-dev
-  libbenchmark-dev
-  zlib1g-dev
-  nlohmann-json3-dev
-  libsdl2-dev
-  libx11-dev
-  libpng-dev
-  libunicorn-dev
-  binutils-m68k-linux-gnu
-  gcc-arm-none-eabi
-  binutils-arm-none-eabi
-  libstdc++-arm-none-eabi-dev
-  libstdc++-arm-none-eabi-newlib
-  libnewlib-arm-none-eabi
-  clang
-  libclang-rt-14-dev
-  xvfb
-  xdotool
-  x11-apps
-  valgrind
-  g++-arm-linux-gnueabi
-  qemu-user
+  # The emulator and the showcase: the host compiler and build tools, the
+  # window, PNG pictures, the second core's CPU emulator, the cartridges'
+  # 68000 assembler, and the bare-metal ARM compiler (with its C++ and C
+  # headers) for the second core's program, which the emulator embeds.
+  "cmake                          run handheld"
+  "ninja-build                    run handheld"
+  "make                           run handheld"
+  "g++                            run"
+  "pkg-config                     run"
+  "libsdl2-dev                    run"
+  "libx11-dev                     run"
+  "libpng-dev                     run"
+  "libunicorn-dev                 run"
+  "binutils-m68k-linux-gnu        run"
+  "gcc-arm-none-eabi              run handheld"
+  "binutils-arm-none-eabi         run handheld"
+  "libstdc++-arm-none-eabi-dev    run handheld"
+  "libnewlib-dev                  run handheld"
+  # The handheld's program links newlib's C library and libstdc++.
+  "libnewlib-arm-none-eabi        handheld"
+  "libstdc++-arm-none-eabi-newlib handheld"
+  "libbenchmark-dev               bench"
+  # The tests, the conformance runners, the fuzz targets (clang), the
+  # window's tests (Xvfb), and the armel build run under qemu-arm.
+  "libgtest-dev                   test"
+  "libgmock-dev                   test"
+  "zlib1g-dev                     test"
+  "nlohmann-json3-dev             test"
+  "clang                          test"
+  "libclang-rt-14-dev             test"
+  "xvfb                           test"
+  "g++-arm-linux-gnueabi          test"
+  "qemu-user                      test"
+  "valgrind                       cost"
 )
+# make test builds the benchmarks and the handheld's program too; make cost
+# counts on the trees that make test builds.
+declare -A builds_on=([run]="" [handheld]="" [bench]="run" [test]="run handheld bench" [cost]="test")
+
+list_only=false
+if [[ ${1:-} == --list ]]; then
+  list_only=true
+  shift
+fi
+commands=("$@")
+[[ ${#commands[@]} -gt 0 ]] || commands=("${!builds_on[@]}")
+declare -A wanted=()
+add_command() {
+  [[ -v "builds_on[$1]" ]] || { echo "install-deps: no command $1 (${!builds_on[*]})" >&2; exit 2; }
+  [[ -v "wanted[$1]" ]] && return
+  wanted[$1]=1
+  local base
+  for base in ${builds_on[$1]}; do add_command "$base"; done
+}
+for c in "${commands[@]}"; do add_command "$c"; done
+
+needed=()
+for line in "${packages[@]}"; do
+  read -ra fields <<<"$line"
+  for c in "${fields[@]:1}"; do
+    if [[ -v "wanted[$c]" ]]; then
+      needed+=("${fields[0]}")
+      break
+    fi
+  done
+done
+
+if $list_only; then
+  printf '%s\n' "${needed[@]}"
+  exit 0
+fi
 
 # The armel test build links these libraries of Debian's armel port. They
 # are unpacked into a folder of their own rather than installed: installed,
@@ -40,20 +92,22 @@ packages=(
 # archive moves ahead of armel's.
 armel_packages=(zlib1g zlib1g-dev libpng16-16 libpng-dev libgtest-dev libgmock-dev libunicorn2 libunicorn-dev)
 armel_root=${VLX_ARMEL_ROOT:-/opt/vlx-armel}
+armel_ready=true
+if [[ -v "wanted[test]" ]] && [[ "$(cat "$armel_root/packages" 2>/dev/null)" != "${armel_packages[*]}" ]]; then
+  armel_ready=false
+fi
 
 missing=()
-for p in "${packages[@]}"; do
+for p in "${needed[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
-armel_ready=false
-[[ "$(cat "$armel_root/packages" 2>/dev/null)" == "${armel_packages[*]}" ]] && armel_ready=true
 [[ ${#missing[@]} -eq 0 ]] && $armel_ready && exit 0
 
 sudo_cmd=()
 [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-if ! dpkg --print-foreign-architectures | grep -qx armel; then
+if ! $armel_ready && ! dpkg --print-foreign-architectures | grep -qx armel; then
   "${sudo_cmd[@]}" dpkg --add-architecture armel
 fi
 "${sudo_cmd[@]}" apt-get update -qq

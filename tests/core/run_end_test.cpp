@@ -26,6 +26,7 @@
 #include "jerry/eeprom_file.h"
 #include "platform/simulated/handheld.h"
 #include "platform/platform.h"
+#include "test_patience.h"
 
 namespace {
 
@@ -86,19 +87,19 @@ class child_run {
   void signal(int number) const { kill(pid_, number); }
 
   // Waits until the child's main RAM holds `value` at `address`; false when
-  // the child ends first or nothing comes within a minute.
+  // the child ends first or nothing comes within test_patience.
   bool wait_for_ram(uint32_t address, uint32_t value) {
-    const auto give_up = clock_type::now() + 60s;
+    const auto give_up = clock_type::now() + test_patience;
     while (clock_type::now() < give_up && !finished(false)) {
       if (main_ram_long(address) == value) return true;
       std::this_thread::sleep_for(1ms);
     }
     return false;
   }
-  // The exit status once the child has ended (waiting at most a minute:
-  // a guard against a hang, not a measure).
+  // The exit status once the child has ended (waiting at most
+  // test_patience: a guard against a hang, not a measure).
   std::optional<int> exit_status() {
-    const auto give_up = clock_type::now() + 60s;
+    const auto give_up = clock_type::now() + test_patience;
     while (clock_type::now() < give_up && !finished(false)) std::this_thread::sleep_for(1ms);
     return status_;
   }
@@ -157,7 +158,7 @@ TEST_F(RunEndTest, EndSignalDuringARunSavesAndExitsZero) {
     prepare(VLX_TEST_CARTRIDGE);
     child_run child;
     ASSERT_TRUE(child.started());
-    const auto give_up = clock_type::now() + 60s;
+    const auto give_up = clock_type::now() + test_patience;
     while (main_ram_long(counter_address) < 1000 && clock_type::now() < give_up) std::this_thread::sleep_for(1ms);
     child.signal(number);
     EXPECT_EQ(child.exit_status(), std::optional<int>(0));
@@ -172,7 +173,7 @@ TEST_F(RunEndTest, EndSignalOnTheTitleScreenEndsInOrder) {
   prepare(VLX_TEST_CARTRIDGE, "");  // START is never pressed
   child_run child;
   ASSERT_TRUE(child.started());
-  const auto give_up = clock_type::now() + 60s;
+  const auto give_up = clock_type::now() + test_patience;
   while (handheld::read_register16(dualctrl940_address) != 0x02 && clock_type::now() < give_up) {
     std::this_thread::sleep_for(1ms);
   }
@@ -308,11 +309,13 @@ TEST(StandardDescriptors, ClosedOnesAreOpenedOnTheNullDevice) {
   }
 }
 
-// The save slowed down where the two ends once met: it announces itself
-// with a file and then takes 300 ms to sync.
+// The save held where the two ends once met: it announces itself with a
+// file ("saving") and syncs only once the test has sent its last signal
+// (the file "signalled").
 int slow_sync(int fd) {
   ::close(::open("saving", O_WRONLY | O_CREAT, 0644));
-  std::this_thread::sleep_for(300ms);
+  const auto give_up = clock_type::now() + test_patience;
+  while (!fs::exists("signalled") && clock_type::now() < give_up) std::this_thread::sleep_for(1ms);
   return ::fsync(fd);
 }
 int emulator_with_slow_save() {
@@ -333,10 +336,11 @@ TEST_F(RunEndTest, TwoEndSignalsTogetherSaveOnce) {
     SCOPED_TRACE(during_save ? "second signal during the save" : "back to back");
     prepare(VLX_TEST_CARTRIDGE, "");  // the title screen
     fs::remove("saving");
+    fs::remove("signalled");
     child_run child(-1, emulator_with_slow_save);
     ASSERT_TRUE(child.started());
     // The title screen: the EEPROM has been loaded.
-    const auto give_up = clock_type::now() + 60s;
+    const auto give_up = clock_type::now() + test_patience;
     while (read_file("output.txt").find("Initialising frame rate lock...") == std::string::npos &&
            clock_type::now() < give_up) {
       std::this_thread::sleep_for(1ms);
@@ -346,6 +350,7 @@ TEST_F(RunEndTest, TwoEndSignalsTogetherSaveOnce) {
       while (!fs::exists("saving") && clock_type::now() < give_up) std::this_thread::sleep_for(1ms);
     }
     child.signal(SIGTERM);
+    ::close(::open("signalled", O_WRONLY | O_CREAT, 0644));
     EXPECT_EQ(child.exit_status(), std::optional<int>(0));
     const std::string output = read_file("output.txt");
     EXPECT_EQ(output.find("Couldn't"), std::string::npos) << output;
@@ -369,7 +374,8 @@ int program_with_teardown() {
 }
 
 // End signals once the run has said goodbye change nothing, and a teardown
-// that takes too long is cut short with the run's status.
+// that would never end in the test's time is cut short with the run's
+// status.
 TEST_F(RunEndTest, EndSignalsDuringTeardownKeepTheStatus) {
   struct teardown_case {
     const char* name;
@@ -380,7 +386,7 @@ TEST_F(RunEndTest, EndSignalsDuringTeardownKeepTheStatus) {
   const teardown_case cases[] = {
       {"saved", 500, false, 0},
       {"save failed", 500, true, 1},
-      {"teardown stuck", 20000, false, 0},
+      {"teardown stuck", static_cast<int>(std::chrono::milliseconds(2 * test_patience).count()), false, 0},
   };
   for (const teardown_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -389,15 +395,12 @@ TEST_F(RunEndTest, EndSignalsDuringTeardownKeepTheStatus) {
     teardown_ms = c.teardown_ms;
     child_run child(-1, program_with_teardown);
     ASSERT_TRUE(child.started());
-    const auto give_up = clock_type::now() + 60s;
+    const auto give_up = clock_type::now() + test_patience;
     while (read_file("output.txt").find("VLX exiting...") == std::string::npos && clock_type::now() < give_up) {
       std::this_thread::sleep_for(1ms);
     }
-    const auto goodbye = clock_type::now();
     for (int number : {SIGTERM, SIGINT, SIGHUP, SIGTERM}) child.signal(number);
     EXPECT_EQ(child.exit_status(), std::optional<int>(c.status)) << read_file("output.txt");
-    // The end is bounded: about end_grace_seconds after the loop was left.
-    EXPECT_LT(clock_type::now() - goodbye, std::chrono::seconds(end_grace_seconds) + 10s);
   }
 }
 

@@ -391,26 +391,45 @@ TEST_F(SecondCoreTest, AProgramThatTakesNoRequestEndsTheRun) {
 }
 
 // Threaded, a program that faults at once on every boot is reported once
-// and then by its count, and its core naps between restarts.
+// and then by its count, at most once a second, and its core naps (50 us)
+// after every restart. The test follows the standard error as it is
+// written and counts what it says, whatever the machine's speed.
 TEST_F(SecondCoreTest, ThreadedCoreReportsRepeatedRestarts) {
   map_shared_memory({});
   set_order(fault, undefined_every_boot);
-  testing::internal::CaptureStderr();
+  const std::string log = test_output_path("restarts.txt");
+  const auto read_log = [&] {
+    std::ifstream file(log, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(file), {}};
+  };
+  std::fflush(stderr);
+  const int saved = dup(2);
+  const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(file, 0);
+  dup2(file, 2);
+  close(file);
+  const auto started = std::chrono::steady_clock::now();
   load_and_release();
-  std::this_thread::sleep_for(1500ms);
+  const bool counted =
+      eventually([&] { return handheld::second_arm_restarts() > 100 && read_log().find("; restarted ") != std::string::npos; });
   const uint32_t restarts = handheld::second_arm_restarts();
   handheld::stop();
-  const std::string text = testing::internal::GetCapturedStderr();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  const std::string text = read_log();
+  ASSERT_TRUE(counted) << restarts << " restarts in " << seconds << " s:\n" << text;
   const std::size_t first_end = text.find('\n');
   ASSERT_NE(first_end, std::string::npos);
   const std::string first = text.substr(0, first_end);
   EXPECT_EQ(first.rfind("second core: undefined instruction at 0x", 0), 0u) << text;
   EXPECT_EQ(first.find(';'), std::string::npos) << text;
   EXPECT_NE(text.find(first + "; restarted "), std::string::npos) << text;
-  // At most one count a second, and no host core burnt on restarts.
-  EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 3) << text;
-  EXPECT_GT(restarts, 100u);
-  EXPECT_LT(restarts, 1500u * 1000 / 50);
+  // The first line, then a count at most once a second.
+  EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 1 + static_cast<long>(seconds)) << text;
+  // No host core burnt on restarts: at least a nap between two.
+  EXPECT_LE(restarts, 1 + static_cast<uint64_t>(seconds * 1e6 / 50)) << seconds << " s";
 }
 
 TEST_F(SecondCoreTest, ThreadedCoreServesBetweenStartAndStop) {

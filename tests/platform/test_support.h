@@ -14,6 +14,7 @@
 
 #include "core/memory.h"
 #include "platform/platform.h"
+#include "test_patience.h"
 #include "tom/tom.h"
 
 // Forgets what earlier tests mapped, as a fresh process would have it.
@@ -86,11 +87,11 @@ inline std::string test_output_path(const std::string& name) {
 // A word another thread writes, read with acquire order.
 inline uint32_t load_atomic(uint32_t& word) { return std::atomic_ref<uint32_t>(word).load(std::memory_order_acquire); }
 
-// Waits for a condition that another thread makes true; fails after a long
-// time instead of hanging.
+// Waits for a condition that another thread makes true; fails after
+// test_patience instead of hanging.
 template <typename Condition>
 bool eventually(Condition condition) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto give_up = std::chrono::steady_clock::now() + test_patience;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > give_up) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(100));

@@ -30,6 +30,7 @@
 #include "platform/simulated/handheld.h"
 #include "platform/platform.h"
 #include "platform/test_support.h"
+#include "tom/shared_memory.h"
 
 extern char** environ;
 
@@ -182,6 +183,26 @@ std::string read_file(const fs::path& path) {
   return {std::istreambuf_iterator<char>(file), {}};
 }
 
+// The 32-bit value the 68000 wrote at a main RAM address of a running
+// emulator, read from its simulated physical memory; nothing when that
+// cannot be read.
+std::optional<uint32_t> main_ram_long(pid_t pid, uint32_t address) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code link_error;
+    if (fs::read_symlink(entry.path(), link_error).string().find("memfd:handheld-physical-memory") == std::string::npos) {
+      continue;
+    }
+    const int fd = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    uint16_t halves[2];
+    const bool read = pread(fd, halves, sizeof halves, shared_memory::ram_physical + address) == sizeof halves;
+    close(fd);
+    if (read) return static_cast<uint32_t>(halves[0]) << 16 | halves[1];
+  }
+  return std::nullopt;
+}
+
 void press_key(Display* display, Window window, KeySym key) {
   XEvent event{};
   event.xkey.type = KeyPress;
@@ -202,7 +223,8 @@ class WindowedRun : public ::testing::Test {
   void SetUp() override {
     if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(x.start());
-    for (int i = 0; i < 200 && display == nullptr; ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + test_patience;
+    while (display == nullptr && std::chrono::steady_clock::now() < give_up) {
       display = XOpenDisplay(x.name.c_str());
       if (display == nullptr) std::this_thread::sleep_for(50ms);
     }
@@ -236,7 +258,7 @@ class WindowedRun : public ::testing::Test {
   // Waits for the whole title picture in the window (or for an early end).
   bool wait_for_title() {
     bool title = false;
-    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    const auto give_up = std::chrono::steady_clock::now() + test_patience;
     while (!title && !status && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::sleep_for(100ms);
       status = exit_status(vlx, false);
@@ -247,7 +269,7 @@ class WindowedRun : public ::testing::Test {
   }
   // Waits until the run has ended (a guard against a hang, not a measure).
   void wait_for_end() {
-    const auto end_by = std::chrono::steady_clock::now() + 60s;
+    const auto end_by = std::chrono::steady_clock::now() + test_patience;
     while (!status && std::chrono::steady_clock::now() < end_by) {
       std::this_thread::sleep_for(1ms);
       status = exit_status(vlx, false);
@@ -296,15 +318,17 @@ TEST_F(WindowedRun, ClosingTheWindowWhileTheEmulationIsStuckEndsWithTheSave) {
   ASSERT_GT(vlx, 0);
   ASSERT_TRUE(wait_for_title()) << output() << errors();
   press_key(display, window, XK_Return);  // START
-  const auto give_up = std::chrono::steady_clock::now() + 60s;
-  while (output().find("Running interactive GP2X loop...") == std::string::npos && !status &&
+  // The cartridge leaves its marker once it has written the EEPROM.
+  constexpr uint32_t stuck_marker_address = 0x1000;
+  constexpr uint32_t stuck_marker = 0x5354554B;
+  const auto give_up = std::chrono::steady_clock::now() + test_patience;
+  while (main_ram_long(vlx, stuck_marker_address) != stuck_marker && !status &&
          std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(10ms);
     status = exit_status(vlx, false);
   }
   ASSERT_FALSE(status) << output() << errors();
-  // The EEPROM write takes the first microseconds of the first slice.
-  std::this_thread::sleep_for(200ms);
+  ASSERT_EQ(main_ram_long(vlx, stuck_marker_address), stuck_marker) << output() << errors();
 
   close_window(display, window);
   const auto closed = std::chrono::steady_clock::now();

@@ -1,5 +1,6 @@
 // The instruction table: every word reaches its own named handler, and
 // words without a family end the process.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,13 +14,28 @@ extern "C" RiscHandlerResult JagRISC_NOP_x0_x0(JagRISCState*, uint32_t);
 
 namespace {
 
-std::map<std::string, uintptr_t> handler_symbols() {
-  std::map<std::string, uintptr_t> symbols;
+// The file that holds the handlers: this program, or the shared library
+// the sanitizer build links it against.
+std::string handler_file() {
+  Dl_info handler{};
+  Dl_info test{};
+  if (dladdr(reinterpret_cast<void*>(&JagRISC_NOP_x0_x0), &handler) != 0 &&
+      dladdr(reinterpret_cast<void*>(&handler_file), &test) != 0 && handler.dli_fbase != test.dli_fbase &&
+      handler.dli_fname != nullptr) {
+    return handler.dli_fname;
+  }
   char exe[4096];
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return symbols;
+  if (n <= 0) return {};
   exe[n] = 0;
-  const std::string command = std::string("nm --defined-only '") + exe + "' 2>/dev/null";
+  return exe;
+}
+
+std::map<std::string, uintptr_t> handler_symbols() {
+  std::map<std::string, uintptr_t> symbols;
+  const std::string file = handler_file();
+  if (file.empty()) return symbols;
+  const std::string command = std::string("nm --defined-only '") + file + "' 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return symbols;
   char line[512];
