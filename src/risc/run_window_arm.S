@@ -68,11 +68,25 @@ jagrisc_run_window_arm:
         adr     lr, .Lloop
         ldr     pc, [r7, r1, lsl #2]
 
-@ The first of the two words was not a register word (r6 one short), or
-@ fewer than two words were left.
+@ The first of the two words was not a register word (r6 one short, which
+@ a MOVE that leaves pc keeps for the second word), or fewer than two words
+@ were left.
 .Lslow_first:
-        addpl   r6, r6, #1
-        bpl     .Lslow_word
+        bmi     .Lfew
+        cmp     r1, #0x8C00
+        addhs   r6, r6, #1
+        bhs     .Lother
+        @ SAT8, SAT16, MOVE.
+        add     r9, r5, r8
+        str     r9, [r4, #state_pc]
+        mov     lr, pc
+        ldr     pc, [r7, r1, lsl #2]
+        ldr     r1, [r4, #state_pc]
+        cmp     r1, r9
+        beq     .Lsecond
+        add     r6, r6, #1
+        b       .Lcheck
+.Lfew:
         adds    r6, r6, #2
         beq     .Lcount_out
 @ One word left: count, fetch, test, call.
