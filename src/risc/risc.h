@@ -93,12 +93,11 @@ inline void JagRISC_Dispatch(JagRISCState* state, uint32_t word) { RiscHandlerTa
 // selected for this state (GPU RAM if fetch_offset holds its base, DSP RAM
 // otherwise); 0 for an address outside that RAM.
 [[gnu::always_inline]] inline uint32_t JagRISC_FetchWord(JagRISCState* state, uint32_t address) {
-  if (static_cast<uint32_t>(state->fetch_offset) == gpu_local_ram_base) {
-    const uint32_t offset = address - gpu_local_ram_base;
-    return offset < gpu_local_ram_size ? load_host_word(gpu_local_ram, offset) : 0;
-  }
-  const uint32_t offset = address - dsp_local_ram_base;
-  return offset < dsp_local_ram_size ? load_host_word(dsp_local_ram, offset) : 0;
+  const uint32_t base = static_cast<uint32_t>(state->fetch_offset);
+  const uint32_t offset = address - base;
+  if (base == gpu_local_ram_base) [[likely]] return offset < gpu_local_ram_size ? load_host_word(gpu_local_ram, offset) : 0;
+  const uint32_t dsp_offset = address - dsp_local_ram_base;
+  return dsp_offset < dsp_local_ram_size ? load_host_word(dsp_local_ram, dsp_offset) : 0;
 }
 
 // Writes the name of the handler of a word ("JagRISC_ADD_r1_r3").

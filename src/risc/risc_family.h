@@ -20,9 +20,11 @@
 //  the process with std::exit(-1).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "risc/risc.h"
 #include "risc/risc_opcodes.h"
@@ -117,11 +119,28 @@ struct fetch_window {
   s->ctrl &= ~risc_ctrl_break;
 }
 
-// Flags of an addition or subtraction: the carry (or borrow) out of bit 31,
-// then Z and N of the result.
+// Z, C and N together, for a result and a carry (or borrow, or bit shifted
+// out). On ARM hosts one word store, the unused fourth byte written as 0 (a
+// store fewer than three bytes); x86 stores its flag bytes straight from
+// the condition codes.
+#if defined(__arm__)
+inline constexpr bool flags_in_one_store = std::endian::native == std::endian::little;
+#else
+inline constexpr bool flags_in_one_store = false;
+#endif
+
 inline void set_znc(JagRISCState* s, uint32_t result, bool carry) {
-  s->c_flag = carry;
-  set_zn(s, result);
+  if constexpr (flags_in_one_store) {
+    static_assert(offsetof(JagRISCState, c_flag) == offsetof(JagRISCState, z_flag) + 1 &&
+                  offsetof(JagRISCState, n_flag) == offsetof(JagRISCState, z_flag) + 2 &&
+                  offsetof(JagRISCState, reserved_flag) == offsetof(JagRISCState, z_flag) + 3 &&
+                  offsetof(JagRISCState, z_flag) % 4 == 0);
+    const uint32_t flags = uint32_t{result == 0} | uint32_t{carry} << 8 | (result >> 31) << 16;
+    std::memcpy(std::assume_aligned<4>(reinterpret_cast<unsigned char*>(s) + offsetof(JagRISCState, z_flag)), &flags, sizeof flags);
+  } else {
+    s->c_flag = carry;
+    set_zn(s, result);
+  }
 }
 
 // Whether condition code cc (0-31) holds for the flags: bit 0 requires Z

@@ -52,8 +52,45 @@ jagrisc_run_window_arm:
         ldr     r1, [r4, #state_pc]
         b       .Ljumped
 
-@ The straight run: count, fetch, test, call.
+@ The straight run, two words a count: count, fetch, test, call; fetch,
+@ test, call.
 .Lloop:
+        subs    r6, r6, #2
+        ldrhpl  r1, [r5], #2
+        tstpl   r1, #0x8000
+        bne     .Lslow_first
+        adr     lr, .Lsecond
+        ldr     pc, [r7, r1, lsl #2]
+.Lsecond:
+        ldrh    r1, [r5], #2
+        tst     r1, #0x8000
+        bne     .Lslow_word
+        adr     lr, .Lloop
+        ldr     pc, [r7, r1, lsl #2]
+
+@ The first of the two words was not a register word (r6 one short, which
+@ a MOVE that leaves pc keeps for the second word), or fewer than two words
+@ were left.
+.Lslow_first:
+        bmi     .Lfew
+        cmp     r1, #0x8C00
+        addhs   r6, r6, #1
+        bhs     .Lother
+        @ SAT8, SAT16, MOVE.
+        add     r9, r5, r8
+        str     r9, [r4, #state_pc]
+        mov     lr, pc
+        ldr     pc, [r7, r1, lsl #2]
+        ldr     r1, [r4, #state_pc]
+        cmp     r1, r9
+        beq     .Lsecond
+        add     r6, r6, #1
+        b       .Lcheck
+.Lfew:
+        adds    r6, r6, #2
+        beq     .Lcount_out
+@ One word left: count, fetch, test, call.
+.Lsingle:
         subs    r6, r6, #1
         ldrhpl  r1, [r5], #2
         tstpl   r1, #0x8000
@@ -63,6 +100,7 @@ jagrisc_run_window_arm:
 
 .Lslow:
         bmi     .Lcount_out
+.Lslow_word:
         cmp     r1, #0x8C00
         bhs     .Lother
         @ SAT8, SAT16, MOVE.

@@ -13,13 +13,12 @@ namespace {
 }
 
 // LOADB, LOADW or LOAD (consecutive opcodes) with S in field 2: the word
-// less that of LOADB into S is below three opcodes' worth, with field 2
-// (its low five bits) zero.
+// less the first LOADB word is below three opcodes' worth, and field 2 (its
+// low five bits) is S. The opcode test comes first: it rejects most words.
 static_assert(risc_opcode::LOADW == risc_opcode::LOADB + 1 && risc_opcode::LOAD == risc_opcode::LOADB + 2);
 template <uint32_t S>
 constexpr bool loads_into(uint32_t word) {
-  const uint32_t past_loadb = word - risc_word(risc_opcode::LOADB, 0, S);
-  return past_loadb < risc_words_per_opcode * 3 && (past_loadb & 31) == 0;
+  return word - risc_word(risc_opcode::LOADB, 0, 0) < risc_words_per_opcode * 3 && (word & 31) == S;
 }
 static_assert(loads_into<3>(risc_word(risc_opcode::LOADB, 0, 3)) && loads_into<3>(risc_word(risc_opcode::LOADW, 31, 3)) &&
               loads_into<3>(risc_word(risc_opcode::LOAD, 0, 3)) && loads_into<0>(risc_word(risc_opcode::LOAD, 31, 0)));

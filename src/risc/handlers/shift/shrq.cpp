@@ -6,15 +6,15 @@ namespace {
 template <uint32_t N, uint32_t D>
 inline void shrq_rule(JagRISCState* s) {
   const uint32_t v = s->regs[D];
-  s->c_flag = static_cast<uint8_t>(v & 1u);
   if constexpr (N == 0) {
     s->regs[D] = 0;
+    s->c_flag = static_cast<uint8_t>(v & 1u);
     s->z_flag = 1;
     s->n_flag = 0;
   } else {
     const uint32_t r = v >> N;
     s->regs[D] = r;
-    jagrisc::set_zn(s, r);
+    jagrisc::set_znc(s, r, v & 1u);
   }
 }
 
