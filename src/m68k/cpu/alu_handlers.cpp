@@ -254,6 +254,50 @@ inline int divu_cycles(uint32_t dividend, uint32_t divisor, uint32_t quotient) {
   return mcycles * 2;
 }
 
+// Hosts with no divide instruction (ARMv4T) would call the library's
+// divide for DIVU; they work the quotient out in the steps that time it.
+#if defined(__arm__) && !defined(__ARM_FEATURE_IDIV)
+inline constexpr bool divide_instruction = false;
+#else
+inline constexpr bool divide_instruction = true;
+#endif
+
+struct DivuSteps {
+  uint32_t value;  // remainder in the high half, quotient in the low half
+  int cycles;
+};
+// DIVU that does not overflow ((dividend >> 16) < divisor) in 16
+// shift-and-subtract steps, each quotient bit shifted in from the right.
+// The time: 38 plus, for each of the first 15 steps, 0 when a bit is
+// shifted out of the top, else 2 less its quotient bit; doubled.
+// One step, counting the bits shifted out of the top in carries.
+[[gnu::always_inline]] inline void divu_step(uint32_t& r, uint32_t hdivisor, int& carries) {
+#if defined(__arm__) && !defined(__thumb__)
+  asm("movs %0, %0, lsl #1\n\t"
+      "adc %1, %1, #0\n\t"
+      "cmpcc %0, %2\n\t"
+      "subcs %0, %0, %2\n\t"
+      "addcs %0, %0, #1"
+      : "+r"(r), "+r"(carries)
+      : "r"(hdivisor)
+      : "cc");
+#else
+  const uint32_t top = r >> 31;
+  r <<= 1;
+  if (top != 0 || r >= hdivisor) r = r - hdivisor + 1;
+  carries += static_cast<int>(top);
+#endif
+}
+inline DivuSteps divu_steps(uint32_t dividend, uint32_t divisor) {
+  const uint32_t hdivisor = divisor << 16;
+  uint32_t r = dividend;
+  int carries = 0;
+  for (int i = 0; i < 15; ++i) divu_step(r, hdivisor, carries);
+  const int timed_carries = carries;
+  divu_step(r, hdivisor, carries);
+  return {r, (38 + 15 - ones16((r & 0xFFFFu) >> 1) + 15 - timed_carries) * 2};
+}
+
 // The time of DIVS given the quotient's magnitude when it fits 16 bits.
 inline int divs_cycles(int32_t dividend, int16_t divisor, uint32_t aquot) {
   int mcycles = 6;
@@ -281,7 +325,17 @@ void div(Ctx* c, uint32_t op) {
     trap_exception(c, 5, 38);
     return;
   }
-  if constexpr (!Signed) {
+  if constexpr (!Signed && !divide_instruction) {
+    if ((dividend >> 16) >= s) {
+      c->cycles -= 10;
+      set_cv(c, false, true);
+      return;
+    }
+    const DivuSteps result = divu_steps(dividend, s);
+    c->cycles -= result.cycles;
+    c->d[rx] = result.value;
+    set_logic_flags<2>(c, result.value & 0xFFFFu);
+  } else if constexpr (!Signed) {
     const uint32_t q = dividend / s;
     const uint32_t rem = dividend - q * s;
     c->cycles -= divu_cycles(dividend, s, q);

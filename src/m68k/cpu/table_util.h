@@ -21,10 +21,22 @@ void chained(Ctx* c, uint32_t op) {
   H(c, op);
   if (c->cycles < 0 || c->pc >= c->chain_limit) [[unlikely]]
     return;
+#if defined(__arm__)
+  // The next entry's address held in r3: otherwise GCC routes it through
+  // lr, which leaf handlers then save and restore around the jump.
+  const uintptr_t pc = c->pc;
+  const uint32_t next = code_word(pc);
+  register Handler h asm("r3") = opcode_table[next];
+  asm("" : "+r"(h));
+  c->opcode = next;
+  c->pc = pc + 2;
+  return h(c, next);
+#else
   const uintptr_t next = code_word(c->pc);
   c->pc += 2;
   c->opcode = static_cast<uint32_t>(next);
   return opcode_table[next](c, static_cast<uint32_t>(next));
+#endif
 }
 
 template <Handler H>
