@@ -12,43 +12,11 @@
 #include <vector>
 
 #include "m68k/cpu/m68k_cpu.h"
-#include "m68k_plain_bus.h"
+#include "m68k_bench_machine.h"
+
+using namespace bench68k;
 
 namespace {
-
-constexpr uint32_t memory_size = 1u << 24;
-constexpr uint32_t counter_address = 0x000F00;
-constexpr int32_t slice_cycles = 5000;
-
-// Flat 16 MB of big-endian words held as host-order 16-bit words.
-alignas(64) uint16_t memory[memory_size / 2];
-std::vector<uint8_t> image;
-m68k_cpu_context context;
-uint32_t stop_at_passes = 0;
-bool stopped_at_target = false;
-
-inline uint32_t word_index(uint32_t a) { return (a & (memory_size - 1)) >> 1; }
-inline uint8_t& byte_at(uint32_t a) { return reinterpret_cast<uint8_t*>(memory)[(a & (memory_size - 1)) ^ 1]; }
-uint32_t read8(uint32_t a) { return byte_at(a); }
-uint32_t read16(uint32_t a) { return memory[word_index(a)]; }
-uint32_t read32(uint32_t a) { return (read16(a) << 16) | read16(a + 2); }
-void write8(uint32_t a, uint32_t v) { byte_at(a) = static_cast<uint8_t>(v); }
-void write16(uint32_t a, uint32_t v) { memory[word_index(a)] = static_cast<uint16_t>(v); }
-void write32(uint32_t a, uint32_t v) {
-  write16(a, v >> 16);
-  write16(a + 2, v);
-  if ((a & (memory_size - 1)) == counter_address && v == stop_at_passes) [[unlikely]] {
-    stopped_at_target = true;
-    context.cycles = -(1 << 30);  // ends the run after this instruction
-  }
-}
-
-uintptr_t host_base() { return reinterpret_cast<uintptr_t>(memory); }
-uintptr_t check_pc(uintptr_t p) {
-  context.fetch_start = host_base();
-  context.fetch_limit = host_base() + memory_size;
-  return host_base() + ((p - host_base()) & (memory_size - 1));
-}
 
 bool load_image(const char* path) {
   std::FILE* f = std::fopen(path, "rb");
@@ -57,19 +25,6 @@ bool load_image(const char* path) {
   for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) image.insert(image.end(), chunk, chunk + got);
   std::fclose(f);
   return !image.empty() && image.size() <= memory_size - 0x1000;
-}
-
-void reset_machine() {
-  std::memset(memory, 0, sizeof memory);
-  for (std::size_t i = 0; i < image.size(); ++i) write8(0x1000 + static_cast<uint32_t>(i), image[i]);
-  write32(0, 0x00008000);
-  write32(4, 0x00001000);
-  m68k_attach_plain_bus(context, {read8, read16, read32, write8, write16, write32, check_pc});
-  context.status_high = 0x27;
-  context.a[7] = read32(0);
-  context.mem_base = static_cast<intptr_t>(host_base());
-  context.pc = check_pc(static_cast<uintptr_t>(context.mem_base) + read32(4));
-  stopped_at_target = false;
 }
 
 }  // namespace
@@ -89,21 +44,12 @@ int main(int argc, char** argv) {
   }
   m68k_build_opcode_table();
   reset_machine();
-  stop_at_passes = static_cast<uint32_t>(passes);
   measured_window();
-  while (!stopped_at_target) {
-    context.cycles = slice_cycles;
-    m68k_execute(&context);
-  }
+  run_passes(static_cast<uint32_t>(passes));
   measured_window();
 
   reset_machine();
-  uint64_t instructions = 0;
-  while (!stopped_at_target) {
-    context.cycles = 0;
-    m68k_execute(&context);
-    ++instructions;
-  }
+  const uint64_t instructions = count_instructions(static_cast<uint32_t>(passes));
   std::printf("bench68k: %llu 68000 instructions\n", static_cast<unsigned long long>(instructions));
   return 0;
 }
