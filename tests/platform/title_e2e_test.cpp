@@ -178,6 +178,14 @@ void close_window(Display* display, Window window) {
   XFlush(display);
 }
 
+// A cartridge whose 68000 code spins on the spot (bra.s *).
+std::string spinning_cartridge() {
+  std::string cartridge(0x2002, '\0');
+  cartridge[0x2000] = '\x60';
+  cartridge[0x2001] = '\xFE';
+  return cartridge;
+}
+
 std::string read_file(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), {}};
@@ -287,9 +295,7 @@ class WindowedRun : public ::testing::Test {
 };
 
 TEST_F(WindowedRun, WindowShowsTheTitleAndClosingEndsTheRun) {
-  std::string cartridge(0x2002, '\0');
-  cartridge[0x2000] = '\x60';
-  cartridge[0x2001] = '\xFE';  // bra.s *
+  const std::string cartridge = spinning_cartridge();
   spawn_vlx(cartridge);
   ASSERT_GT(vlx, 0);
 
@@ -352,9 +358,7 @@ TEST_F(WindowedRun, ClosingTheWindowWhileTheEmulationIsStuckEndsWithTheSave) {
 // A close request sent the moment a window of the run's name exists, while
 // the window may still be being built, is never lost: the run ends in order.
 TEST_F(WindowedRun, CloseRequestWhileTheWindowIsBuiltEndsTheRun) {
-  std::string cartridge(0x2002, '\0');
-  cartridge[0x2000] = '\x60';
-  cartridge[0x2001] = '\xFE';  // bra.s *
+  const std::string cartridge = spinning_cartridge();
   for (int run = 0; run < 10; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     status.reset();
@@ -390,9 +394,7 @@ std::ostream& operator<<(std::ostream& out, const window_loss_case& c) { return 
 class WindowLost : public WindowedRun, public ::testing::WithParamInterface<window_loss_case> {};
 
 TEST_P(WindowLost, EndsInOrderWithTheSave) {
-  std::string cartridge(0x2002, '\0');
-  cartridge[0x2000] = '\x60';
-  cartridge[0x2001] = '\xFE';  // bra.s *
+  const std::string cartridge = spinning_cartridge();
   spawn_vlx(cartridge);
   ASSERT_GT(vlx, 0);
   ASSERT_TRUE(wait_for_title()) << output() << errors();
@@ -466,9 +468,7 @@ class HeadlessRun : public ::testing::Test {
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder);
     fs::create_directories(folder);
-    std::string cartridge(0x2002, '\0');
-    cartridge[0x2000] = '\x60';
-    cartridge[0x2001] = '\xFE';  // bra.s *
+    const std::string cartridge = spinning_cartridge();
     std::ofstream(folder / "Vellicor.jag", std::ios::binary) << cartridge;
   }
   void TearDown() override {
