@@ -8,13 +8,13 @@
 namespace m68k {
 namespace {
 
-// Bits set in a 16-bit value.
-inline int ones16(uint32_t v) {
-  v = v - ((v >> 1) & 0x5555u);
-  v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
-  v = (v + (v >> 4)) & 0x0F0Fu;
-  return static_cast<int>((v + (v >> 8)) & 0x1Fu);
-}
+// Bits set in a byte, and in a 16-bit value: two table lookups.
+inline constexpr std::array<uint8_t, 256> byte_ones = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned i = 0; i < t.size(); ++i) t[i] = static_cast<uint8_t>(std::popcount(i));
+  return t;
+}();
+inline int ones16(uint32_t v) { return byte_ones[v & 0xFFu] + byte_ones[(v >> 8) & 0xFFu]; }
 
 inline uint32_t rx_of(uint32_t op) { return (op >> 9) & 7; }
 inline uint32_t ry_of(uint32_t op) { return op & 7; }
@@ -270,32 +270,43 @@ struct DivuSteps {
 // shift-and-subtract steps, each quotient bit shifted in from the right.
 // The time: 38 plus, for each of the first 15 steps, 0 when a bit is
 // shifted out of the top, else 2 less its quotient bit; doubled.
-// One step, counting the bits shifted out of the top in carries.
-[[gnu::always_inline]] inline void divu_step(uint32_t& r, uint32_t hdivisor, int& carries) {
+// One step, counting the bits shifted out of the top in carries when
+// Counted. The partial remainder is even after its shift and the divisor's
+// low half 0, so r >= (divisor << 16) exactly when r >= (divisor << 16) - 1,
+// and subtracting that one less brings in the quotient bit.
+template <bool Counted>
+[[gnu::always_inline]] inline void divu_step(uint32_t& r, uint32_t hdivisor_less_1, int& carries) {
 #if defined(__arm__) && !defined(__thumb__)
-  asm("movs %0, %0, lsl #1\n\t"
-      "adc %1, %1, #0\n\t"
-      "cmpcc %0, %2\n\t"
-      "subcs %0, %0, %2\n\t"
-      "addcs %0, %0, #1"
-      : "+r"(r), "+r"(carries)
-      : "r"(hdivisor)
-      : "cc");
+  if constexpr (Counted) {
+    asm("movs %0, %0, lsl #1\n\t"
+        "adc %1, %1, #0\n\t"
+        "cmpcc %0, %2\n\t"
+        "subcs %0, %0, %2"
+        : "+r"(r), "+r"(carries)
+        : "r"(hdivisor_less_1)
+        : "cc");
+  } else {
+    asm("movs %0, %0, lsl #1\n\t"
+        "cmpcc %0, %1\n\t"
+        "subcs %0, %0, %1"
+        : "+r"(r)
+        : "r"(hdivisor_less_1)
+        : "cc");
+  }
 #else
   const uint32_t top = r >> 31;
   r <<= 1;
-  if (top != 0 || r >= hdivisor) r = r - hdivisor + 1;
-  carries += static_cast<int>(top);
+  if (top != 0 || r >= hdivisor_less_1) r -= hdivisor_less_1;
+  if constexpr (Counted) carries += static_cast<int>(top);
 #endif
 }
 inline DivuSteps divu_steps(uint32_t dividend, uint32_t divisor) {
-  const uint32_t hdivisor = divisor << 16;
+  const uint32_t hdivisor_less_1 = (divisor << 16) - 1;
   uint32_t r = dividend;
   int carries = 0;
-  for (int i = 0; i < 15; ++i) divu_step(r, hdivisor, carries);
-  const int timed_carries = carries;
-  divu_step(r, hdivisor, carries);
-  return {r, (38 + 15 - ones16((r & 0xFFFFu) >> 1) + 15 - timed_carries) * 2};
+  for (int i = 0; i < 15; ++i) divu_step<true>(r, hdivisor_less_1, carries);
+  divu_step<false>(r, hdivisor_less_1, carries);
+  return {r, (38 + 15 - ones16((r & 0xFFFFu) >> 1) + 15 - carries) * 2};
 }
 
 // The time of DIVS given the quotient's magnitude when it fits 16 bits.

@@ -28,15 +28,98 @@ inline void jump_checked(Ctx* c, uint32_t target, int32_t total = 10) {
   jump_to(c, target);
 }
 
+// The table entries' tail, for entries that are not chained<H>: goes on with
+// the next instruction.
+void no_work(Ctx*, uint32_t) {}
+inline void go_on(Ctx* c, uint32_t op) { return chained<&no_work>(c, op); }
+
+// Loads the program counter through check_pc as jump_to does, charges the
+// instruction's time, and goes on with the next instruction as the tail of
+// chained does, with the new program counter and its bounds still in
+// registers rather than stored and loaded again.
+[[gnu::always_inline]] inline void jump_and_go_on(Ctx* c, uint32_t address, int32_t time) {
+  c->fetch_limit = bounds_unknown;
+  const uintptr_t pc = c->check_pc(static_cast<uintptr_t>(c->mem_base) + address);
+  const int32_t left = c->cycles - time;
+  c->cycles = left;
+  const uintptr_t chain = c->chain_limit;
+  if (left < 0) [[unlikely]] {
+    c->pc = pc;
+    if (chain != 0) c->chain_limit = c->fetch_limit;
+    return;
+  }
+  // 0 stays 0: the run loop wants each instruction.
+  if (chain == 0) [[unlikely]] {
+    c->pc = pc;
+    return;
+  }
+  const uintptr_t limit = c->fetch_limit;
+  c->chain_limit = limit;
+  if (pc >= limit) [[unlikely]] {
+    c->pc = pc;
+    return;
+  }
+  const uint32_t next = code_word(pc);
+#if defined(__arm__)
+  // As in chained: the next entry's address in r3, not lr.
+  register Handler h asm("r3") = opcode_table[next];
+  asm("" : "+r"(h));
+#else
+  const Handler h = opcode_table[next];
+#endif
+  c->opcode = next;
+  c->pc = pc + 2;
+  return h(c, next);
+}
+
+// pc_relative_base(c, pc) in a shift up and one down.
+[[gnu::always_inline]] inline uint32_t relative_base(const Ctx* c, uintptr_t pc) {
+  const int32_t high = static_cast<int32_t>(static_cast<uint32_t>(pc - static_cast<uintptr_t>(c->mem_base)) << 8);
+  return static_cast<uint32_t>(high >> 8);
+}
+
+// The same after the odd-target test of jump_checked.
+[[gnu::always_inline]] inline void jump_checked_and_go_on(Ctx* c, uint32_t target, int32_t total = 10) {
+  check_target(c, target, total - 8);
+  return jump_and_go_on(c, target, total);
+}
+
+// An entry whose extension word lies past the fetch region: refills first,
+// out of line, so that the common path keeps nothing across a call but the
+// context.
+template <Handler E>
+[[gnu::noinline]] void entry_after_refill(Ctx* c, uint32_t op) {
+  refill_fetch(c);
+  return E(c, op);
+}
+
+// The displacement word at host address at, sign-extended: one LDRSH on
+// ARM, where GCC otherwise loads it unsigned and extends it in two shifts.
+[[gnu::always_inline]] inline uint32_t code_displacement(uintptr_t at) {
+#if defined(__arm__) && !defined(__thumb__)
+  int32_t w;
+  asm("ldrsh %0, [%1]" : "=r"(w) : "r"(at), "m"(*reinterpret_cast<const int16_t*>(at)));
+  return static_cast<uint32_t>(w);
+#else
+  int16_t w;
+  std::memcpy(&w, std::assume_aligned<2>(reinterpret_cast<const unsigned char*>(at)), sizeof w);
+  return static_cast<uint32_t>(static_cast<int32_t>(w));
+#endif
+}
+
+// An 8-bit branch to an odd target, or out of the fetch region: out of
+// line, so that the common path keeps nothing across a call.
+[[gnu::noinline]] void branch_short_far(Ctx* c, uint32_t disp) {
+  const uint32_t target = pc_relative_base(c) + sign_extend<1>(disp);
+  check_target(c, target, 2);
+  jump_to(c, target);
+}
+
 // Moves the host pointer by an 8-bit displacement, staying in the region.
 inline void branch_short(Ctx* c, uint32_t disp) {
   const uintptr_t next = c->pc + static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int8_t>(disp)));
-  if (disp & 1) [[unlikely]]
-    check_target(c, pc_relative_base(c) + sign_extend<1>(disp), 2);
-  if (next < c->fetch_start || next >= c->fetch_limit) [[unlikely]] {
-    jump_to(c, pc_relative_base(c) + sign_extend<1>(disp));
-    return;
-  }
+  if ((disp & 1) || next < c->fetch_start || next >= c->fetch_limit) [[unlikely]]
+    return branch_short_far(c, disp);
   c->pc = next;
 }
 
@@ -50,15 +133,23 @@ void bcc_short(Ctx* c, uint32_t op) {
   }
 }
 
+// Bcc.W: a table entry of its own, whose taken branch goes on straight
+// after check_pc.
 template <int CC>
-void bcc_word(Ctx* c, uint32_t) {
-  const uint32_t base = pc_relative_base(c);
-  const uint32_t disp = sign_extend<2>(next_word(c));
+void bcc_word_entry(Ctx* c, uint32_t op) {
+  const uintptr_t pc = c->pc;
+  if (pc >= c->fetch_limit) [[unlikely]]
+    return entry_after_refill<&bcc_word_entry<CC>>(c, op);
   if (condition<CC>(c)) {
-    jump_checked(c, base + disp);
-  } else {
-    c->cycles -= 12;
+    // The base is even: the target is odd with the displacement.
+    const uint32_t disp = code_displacement(pc);
+    if (disp & 1) [[unlikely]]
+      check_target(c, relative_base(c, pc) + disp, 2);
+    return jump_and_go_on(c, relative_base(c, pc) + disp, 10);
   }
+  c->pc = pc + 2;
+  c->cycles -= 12;
+  return go_on(c, op);
 }
 
 void bsr_short(Ctx* c, uint32_t op) {
@@ -70,23 +161,11 @@ void bsr_short(Ctx* c, uint32_t op) {
   c->cycles -= 10;
 }
 
-void bsr_word(Ctx* c, uint32_t) {
+void bsr_word_entry(Ctx* c, uint32_t) {
   const uint32_t base = pc_relative_base(c);
   const uint32_t disp = sign_extend<2>(next_word(c));
   push_long(c, pc_address(c));
-  jump_checked(c, base + disp);
-}
-
-template <int CC>
-void dbcc(Ctx* c, uint32_t op);
-
-// An instruction whose extension word lies past the fetch region: refills
-// first, out of line, so that the common path keeps nothing across a call
-// but the context.
-template <Handler H>
-[[gnu::noinline]] void after_refill(Ctx* c, uint32_t op) {
-  refill_fetch(c);
-  H(c, op);
+  return jump_checked_and_go_on(c, base + disp);
 }
 
 // DBcc's count, the low word of a data register, taken down by 1 in place;
@@ -101,23 +180,30 @@ inline uint16_t count_down(Ctx* c, uint32_t r) {
   return count;
 }
 
+// DBcc: a table entry of its own, whose taken branch goes on to the loop's
+// first instruction straight after check_pc.
 template <int CC>
-void dbcc(Ctx* c, uint32_t op) {
+void dbcc_entry(Ctx* c, uint32_t op) {
   const uintptr_t pc = c->pc;
   if (pc >= c->fetch_limit) [[unlikely]]
-    return after_refill<&dbcc<CC>>(c, op);
-  const uint32_t disp = sign_extend<2>(code_word(pc));
+    return entry_after_refill<&dbcc_entry<CC>>(c, op);
   if (condition<CC>(c)) {
     c->pc = pc + 2;
     c->cycles -= 12;
-  } else if (count_down(c, op & 7) == 0) {
+    return go_on(c, op);
+  }
+  if (count_down(c, op & 7) == 0) {
     c->pc = pc + 2;
     c->cycles -= 14;
-  } else {
-    // The displacement word's address plus the displacement; the pc stays
-    // for the jump to set.
-    jump_checked(c, pc_relative_base(c, pc) + disp);
+    return go_on(c, op);
   }
+  // The displacement word's address plus the displacement; the pc stays
+  // for the jump to set. The base is even: the target is odd with the
+  // displacement.
+  const uint32_t disp = code_displacement(pc);
+  if (disp & 1) [[unlikely]]
+    check_target(c, relative_base(c, pc) + disp, 2);
+  return jump_and_go_on(c, relative_base(c, pc) + disp, 10);
 }
 
 template <int CC, int M>
@@ -138,24 +224,23 @@ template <int M>
 inline constexpr int32_t jmp_time = M == IND ? 8 : M == ABSL ? 12 : (M == D8X || M == PCD8X) ? 14 : 10;
 
 template <int M>
-void jmp(Ctx* c, uint32_t op) {
+void jmp_entry(Ctx* c, uint32_t op) {
   const uint32_t target = ea_address<M, 4, false>(c, op & 7);
-  jump_checked(c, target, jmp_time<M>);
+  return jump_checked_and_go_on(c, target, jmp_time<M>);
 }
 
 template <int M>
-void jsr(Ctx* c, uint32_t op) {
+void jsr_entry(Ctx* c, uint32_t op) {
   const uint32_t target = ea_address<M, 4, false>(c, op & 7);
   check_target(c, target, jmp_time<M> - 8);
   push_long(c, pc_address(c));
-  c->cycles -= jmp_time<M>;
-  jump_to(c, target);
+  return jump_and_go_on(c, target, jmp_time<M>);
 }
 
-void rts(Ctx* c, uint32_t) {
+void rts_entry(Ctx* c, uint32_t) {
   const uint32_t target = read_mem<4>(c, c->a[7]);
   c->a[7] += 4;
-  jump_checked(c, target, 8);
+  return jump_checked_and_go_on(c, target, 8);
 }
 
 void rtr(Ctx* c, uint32_t) {
@@ -225,12 +310,19 @@ void sr_immediate(Ctx* c, uint32_t) {
 }
 
 inline constexpr auto bcc_short_table = handler_array<16>([]<int CC>() { return &bcc_short<CC>; });
-inline constexpr auto bcc_word_table = handler_array<16>([]<int CC>() { return &bcc_word<CC>; });
-inline constexpr auto dbcc_table = handler_array<16>([]<int CC>() { return &dbcc<CC>; });
+// Tables of entries that are not chained<H>: each does its own tail.
+template <int N, typename F>
+constexpr std::array<Handler, N> entry_array(F) {
+  return []<int... I>(std::integer_sequence<int, I...>) {
+    return std::array<Handler, N>{F{}.template operator()<I>()...};
+  }(std::make_integer_sequence<int, N>{});
+}
+inline constexpr auto bcc_word_table = entry_array<16>([]<int CC>() { return &bcc_word_entry<CC>; });
+inline constexpr auto dbcc_table = entry_array<16>([]<int CC>() { return &dbcc_entry<CC>; });
 inline constexpr auto scc_table =
     handler_array<16 * mode_count>([]<int I>() { return &scc<I / mode_count, I % mode_count>; });
-inline constexpr auto jmp_table = handler_array<mode_count>([]<int M>() { return &jmp<M>; });
-inline constexpr auto jsr_table = handler_array<mode_count>([]<int M>() { return &jsr<M>; });
+inline constexpr auto jmp_table = entry_array<mode_count>([]<int M>() { return &jmp_entry<M>; });
+inline constexpr auto jsr_table = entry_array<mode_count>([]<int M>() { return &jsr_entry<M>; });
 
 }  // namespace
 
@@ -238,7 +330,7 @@ void install_flow(Handler* t) {
   for (uint32_t op = 0x6000; op < 0x7000; ++op) {
     const uint32_t cc = (op >> 8) & 15;
     const bool word = (op & 0xFF) == 0;
-    if (cc == 1) t[op] = word ? entry<&bsr_word> : entry<&bsr_short>;
+    if (cc == 1) t[op] = word ? &bsr_word_entry : entry<&bsr_short>;
     else t[op] = word ? bcc_word_table[cc] : bcc_short_table[cc];
   }
   for (uint32_t cc = 0; cc < 16; ++cc) {
@@ -259,7 +351,7 @@ void install_flow(Handler* t) {
   t[0x4E71] = entry<&nop>;
   t[0x4E72] = entry<&stop>;
   t[0x4E73] = entry<&rte>;
-  t[0x4E75] = entry<&rts>;
+  t[0x4E75] = &rts_entry;
   t[0x4E76] = entry<&trapv>;
   t[0x4E77] = entry<&rtr>;
   t[0x003C] = entry<&ccr_immediate<CCR_OR>>;
