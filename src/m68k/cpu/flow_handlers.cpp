@@ -123,14 +123,26 @@ inline void branch_short(Ctx* c, uint32_t disp) {
   c->pc = next;
 }
 
+// The same for Bcc.S, as a whole entry.
+[[gnu::noinline]] void bcc_short_far(Ctx* c, uint32_t op) {
+  branch_short_far(c, op & 0xFF);
+  c->cycles -= 10;
+  return go_on(c, op);
+}
+
+// Bcc.S: a table entry of its own, whose common paths call nothing.
 template <int CC>
-void bcc_short(Ctx* c, uint32_t op) {
+void bcc_short_entry(Ctx* c, uint32_t op) {
   if (condition<CC>(c)) {
-    branch_short(c, op & 0xFF);
+    const uintptr_t next = c->pc + static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int8_t>(op)));
+    if ((op & 1) || next < c->fetch_start || next >= c->fetch_limit) [[unlikely]]
+      return bcc_short_far(c, op);
+    c->pc = next;
     c->cycles -= 10;
   } else {
     c->cycles -= 8;
   }
+  return go_on(c, op);
 }
 
 // Bcc.W: a table entry of its own, whose taken branch goes on straight
@@ -309,7 +321,6 @@ void sr_immediate(Ctx* c, uint32_t) {
   check_interrupt(c);
 }
 
-inline constexpr auto bcc_short_table = handler_array<16>([]<int CC>() { return &bcc_short<CC>; });
 // Tables of entries that are not chained<H>: each does its own tail.
 template <int N, typename F>
 constexpr std::array<Handler, N> entry_array(F) {
@@ -317,6 +328,7 @@ constexpr std::array<Handler, N> entry_array(F) {
     return std::array<Handler, N>{F{}.template operator()<I>()...};
   }(std::make_integer_sequence<int, N>{});
 }
+inline constexpr auto bcc_short_table = entry_array<16>([]<int CC>() { return &bcc_short_entry<CC>; });
 inline constexpr auto bcc_word_table = entry_array<16>([]<int CC>() { return &bcc_word_entry<CC>; });
 inline constexpr auto dbcc_table = entry_array<16>([]<int CC>() { return &dbcc_entry<CC>; });
 inline constexpr auto scc_table =

@@ -93,13 +93,36 @@ void shift_memory(Ctx* c, uint32_t op) {
 enum BitOp : int { B_TST, B_CHG, B_CLR, B_SET };
 
 template <int Op>
-inline uint32_t bit_apply(Ctx* c, uint32_t v, uint32_t bit) {
+[[gnu::always_inline]] inline uint32_t bit_apply(Ctx* c, uint32_t v, uint32_t bit) {
   const uint32_t m = 1u << bit;
-  set_z_only(c, !(v & m));
+  if constexpr (status_word_flags) {
+    // Z alone, in the status word: a conditional OR rather than a 0 or 1
+    // moved to its place.
+    uint32_t w = status_word(c) & ~status_z;
+    if (!(v & m)) w |= status_z;
+    set_status_word(c, w);
+  } else {
+    set_z_only(c, !(v & m));
+  }
   if constexpr (Op == B_CHG) return v ^ m;
   else if constexpr (Op == B_CLR) return v & ~m;
   else if constexpr (Op == B_SET) return v | m;
   else return v;
+}
+
+// An entry for handler H, whose first extension word is read with no
+// fetch-region test: a region end refills first, out of line, so that the
+// common path calls nothing.
+template <Handler E>
+[[gnu::noinline]] void entry_after_refill(Ctx* c, uint32_t op) {
+  refill_fetch(c);
+  return E(c, op);
+}
+template <Handler H>
+void entry_with_word(Ctx* c, uint32_t op) {
+  if (c->pc >= c->fetch_limit) [[unlikely]]
+    return entry_after_refill<&entry_with_word<H>>(c, op);
+  return chained<H>(c, op);
 }
 
 template <int Op, bool Static, int M>
@@ -107,9 +130,11 @@ void bit_op(Ctx* c, uint32_t op) {
   Owed t = 0;
   uint32_t bit;
   if constexpr (Static) {
-    const Timed immediate = read_ea<IMM, 1>(c, 0, t);
-    bit = immediate.value;
-    t = immediate.owed;
+    // The bit number's word, in the region (entry_with_word).
+    const uintptr_t pc = c->pc;
+    bit = code_word(pc);
+    c->pc = pc + 2;
+    t = access_time<1>;
   } else {
     bit = c->d[(op >> 9) & 7];
   }
@@ -137,7 +162,10 @@ void bit_op(Ctx* c, uint32_t op) {
 template <int Type, bool Left>
 inline constexpr auto shift_memory_table = handler_array<mode_count>([]<int M>() { return &shift_memory<Type, Left, M>; });
 template <int Op, bool Static>
-inline constexpr auto bit_table = handler_array<mode_count>([]<int M>() { return &bit_op<Op, Static, M>; });
+inline constexpr auto bit_table = []<int... M>(std::integer_sequence<int, M...>) {
+  if constexpr (Static) return std::array<Handler, mode_count>{&entry_with_word<&bit_op<Op, Static, M>>...};
+  else return std::array<Handler, mode_count>{entry<&bit_op<Op, Static, M>>...};
+}(std::make_integer_sequence<int, mode_count>{});
 
 // Register shifts indexed by type | left << 2 | size << 3 | register count << 5.
 template <int I>
