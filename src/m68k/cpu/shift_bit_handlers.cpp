@@ -75,11 +75,70 @@ inline uint32_t shift(Ctx* c, uint32_t v, uint32_t n) {
   return r;
 }
 
+#if defined(__arm__) && !defined(__thumb__)
+// The shifts whose result and flags ARM's own shifts give: a register-
+// specified shift takes the count's low byte, and its C is the last bit
+// shifted out, as the 68000's for counts 1 to 63 (0 is not handled here).
+// LSL works on the operand at the top of the word, LSR on it zero-extended,
+// ASR sign-extended; ROR and ROL on it repeated through the word, so that
+// rotating it by any count leaves the rotated operand in every copy and its
+// most significant bit in bit 31. ROL's C, the result's bit 0, is shifted out
+// by a second MOVS, and TST then sets N and Z of the result, keeping C.
+template <int Type, bool Left>
+inline constexpr bool host_shift = Type == SH_LS || Type == SH_RO || (Type == SH_AS && !Left);
+
+template <int S>
+inline uint32_t repeated(uint32_t v) {
+  if constexpr (S == 1) return v * 0x01010101u;
+  else if constexpr (S == 2) return v | (v << 16);
+  else return v;
+}
+
+// Shifts v (masked to S) by n (1-63) and sets N, Z, C (and X but for the
+// rotations); V is cleared. The result is in the low S bytes.
+template <int Type, bool Left, int S>
+[[gnu::always_inline]] inline uint32_t host_shift_flags(Ctx* c, uint32_t v, uint32_t n) {
+  constexpr int unused_bits = 32 - size_bits<S>;
+  uint32_t r, status;
+  if constexpr (Type == SH_LS && Left) {
+    asm("movs %0, %2, lsl %3\n\tmrs %1, cpsr" : "=&r"(r), "=r"(status) : "r"(v << unused_bits), "r"(n) : "cc");
+    r >>= unused_bits;
+  } else if constexpr (Type == SH_LS) {
+    asm("movs %0, %2, lsr %3\n\tmrs %1, cpsr" : "=&r"(r), "=r"(status) : "r"(v), "r"(n) : "cc");
+  } else if constexpr (Type == SH_AS) {
+    asm("movs %0, %2, asr %3\n\tmrs %1, cpsr" : "=&r"(r), "=r"(status) : "r"(sign_extend<S>(v)), "r"(n) : "cc");
+  } else if constexpr (!Left) {
+    asm("movs %0, %2, ror %3\n\tmrs %1, cpsr" : "=&r"(r), "=r"(status) : "r"(repeated<S>(v)), "r"(n) : "cc");
+  } else {
+    // Left by n: right by 32 - n, whose low five bits are those of -n.
+    asm("mov %0, %2, ror %3\n\t"
+        "movs %1, %0, lsr #1\n\t"
+        "tst %0, %0\n\t"
+        "mrs %1, cpsr"
+        : "=&r"(r), "=&r"(status)
+        : "r"(repeated<S>(v)), "r"(0u - n)
+        : "cc");
+  }
+  status &= ~status_v;
+  set_status_word(c, status);
+  if constexpr (Type != SH_RO) c->x_flag = status;
+  return r;
+}
+#else
+template <int Type, bool Left>
+inline constexpr bool host_shift = false;
+template <int Type, bool Left, int S>
+inline uint32_t host_shift_flags(Ctx*, uint32_t v, uint32_t) { return v; }
+#endif
+
 template <int Type, bool Left, int S, bool RegisterCount>
 void shift_register(Ctx* c, uint32_t op) {
   const uint32_t rx = (op >> 9) & 7, ry = op & 7;
   const uint32_t n = RegisterCount ? (c->d[rx] & 63) : ((rx - 1) & 7) + 1;
-  set_d<S>(c, ry, shift<Type, Left, S>(c, c->d[ry] & size_mask<S>, n));
+  uint32_t r;
+  if (host_shift<Type, Left> && (!RegisterCount || n != 0)) r = host_shift_flags<Type, Left, S>(c, c->d[ry] & size_mask<S>, n);
+  else r = shift<Type, Left, S>(c, c->d[ry] & size_mask<S>, n);
+  set_d<S>(c, ry, r);
   c->cycles -= (S == 4 ? 8 : 6) + 2 * static_cast<int32_t>(n);
 }
 
