@@ -124,11 +124,36 @@ template <int Type, bool Left, int S>
   if constexpr (Type != SH_RO) c->x_flag = status;
   return r;
 }
+
+// ROXL by 1: the operand at the top of the word with X just below it,
+// doubled by ADDS (for a long, X comes in as ADCS's carry).
+template <int S>
+[[gnu::always_inline]] inline uint32_t host_rotate_extend_left_1(Ctx* c, uint32_t v) {
+  constexpr int unused_bits = 32 - size_bits<S>;
+  uint32_t r, status;
+  if constexpr (S == 4) {
+    asm("movs %1, %2, lsl #3\n\t"
+        "adcs %0, %3, %3\n\t"
+        "mrs %1, cpsr"
+        : "=&r"(r), "=&r"(status)
+        : "r"(c->x_flag), "r"(v)
+        : "cc");
+  } else {
+    const uint32_t t = (v << unused_bits) | ((c->x_flag & x_bit) >> (size_bits<S> - 2));
+    asm("adds %0, %2, %2\n\tmrs %1, cpsr" : "=&r"(r), "=r"(status) : "r"(t) : "cc");
+  }
+  status &= ~status_v;
+  set_status_word(c, status);
+  c->x_flag = status;
+  return r >> unused_bits;
+}
 #else
 template <int Type, bool Left>
 inline constexpr bool host_shift = false;
 template <int Type, bool Left, int S>
 inline uint32_t host_shift_flags(Ctx*, uint32_t v, uint32_t) { return v; }
+template <int S>
+inline uint32_t host_rotate_extend_left_1(Ctx*, uint32_t v) { return v; }
 #endif
 
 template <int Type, bool Left, int S, bool RegisterCount>
@@ -136,8 +161,13 @@ void shift_register(Ctx* c, uint32_t op) {
   const uint32_t rx = (op >> 9) & 7, ry = op & 7;
   const uint32_t n = RegisterCount ? (c->d[rx] & 63) : ((rx - 1) & 7) + 1;
   uint32_t r;
-  if (host_shift<Type, Left> && (!RegisterCount || n != 0)) r = host_shift_flags<Type, Left, S>(c, c->d[ry] & size_mask<S>, n);
-  else r = shift<Type, Left, S>(c, c->d[ry] & size_mask<S>, n);
+  constexpr bool host_rotate_extend = status_word_flags && Type == SH_ROX && Left && !RegisterCount;
+  if (host_shift<Type, Left> && (!RegisterCount || n != 0))
+    r = host_shift_flags<Type, Left, S>(c, c->d[ry] & size_mask<S>, n);
+  else if (host_rotate_extend && n == 1)
+    r = host_rotate_extend_left_1<S>(c, c->d[ry] & size_mask<S>);
+  else
+    r = shift<Type, Left, S>(c, c->d[ry] & size_mask<S>, n);
   set_d<S>(c, ry, r);
   c->cycles -= (S == 4 ? 8 : 6) + 2 * static_cast<int32_t>(n);
 }
