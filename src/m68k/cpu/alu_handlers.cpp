@@ -132,16 +132,26 @@ void decimal(Ctx* c, uint32_t op) {
   }
 }
 
-// CMPM (Ay)+,(Ax)+
-template <int S>
+// CMPM (Ay)+,(Ax)+. A byte step of A7 is 2: Sevens tells the entry's
+// registers that are A7 (bit 0 Ay, bit 1 Ax), so that each step is a
+// constant.
+template <int S, int Sevens>
 void cmpm(Ctx* c, uint32_t op) {
-  const auto [as, at_s] = ea_address<POSTINC, S>(c, ry_of(op), Owed{});
-  const auto [s, read_s] = read_mem<S>(c, as, at_s);
-  const auto [ad, at_d] = ea_address<POSTINC, S>(c, rx_of(opcode_after_read<POSTINC>(c, op)), read_s);
-  const auto [d, read_d] = read_mem<S>(c, ad, at_d);
+  constexpr uint32_t step_y = S == 1 && (Sevens & 1) ? 2 : S;
+  constexpr uint32_t step_x = S == 1 && (Sevens & 2) ? 2 : S;
+  const uint32_t ry = ry_of(op);
+  const uint32_t as = c->a[ry];
+  c->a[ry] = as + step_y;
+  const auto [s, read_s] = read_mem<S>(c, as, Owed{});
+  const uint32_t rx = rx_of(opcode_after_read<POSTINC>(c, op));
+  const uint32_t ad = c->a[rx];
+  c->a[rx] = ad + step_x;
+  const auto [d, read_d] = read_mem<S>(c, ad, read_s);
   sub_flags<S>(c, s, d, false);
   c->cycles -= read_d + 4;
 }
+inline constexpr std::array<Handler, 4> cmpm_byte_table = {entry<&cmpm<1, 0>>, entry<&cmpm<1, 1>>,
+                                                           entry<&cmpm<1, 2>>, entry<&cmpm<1, 3>>};
 
 enum Single : int { S_NEGX, S_CLR, S_NEG, S_NOT };
 
@@ -553,9 +563,9 @@ void install_alu(Handler* t) {
       t[0xC108 | regs] = entry<&decimal<false, true>>;
       t[0x8100 | regs] = entry<&decimal<true, false>>;
       t[0x8108 | regs] = entry<&decimal<true, true>>;
-      t[0xB108 | regs] = entry<&cmpm<1>>;
-      t[0xB148 | regs] = entry<&cmpm<2>>;
-      t[0xB188 | regs] = entry<&cmpm<4>>;
+      t[0xB108 | regs] = cmpm_byte_table[(ry == 7 ? 1 : 0) | (rx == 7 ? 2 : 0)];
+      t[0xB148 | regs] = entry<&cmpm<2, 0>>;
+      t[0xB188 | regs] = entry<&cmpm<4, 0>>;
       t[0xC140 | regs] = entry<&exg<0>>;
       t[0xC148 | regs] = entry<&exg<1>>;
       t[0xC188 | regs] = entry<&exg<2>>;
