@@ -372,9 +372,22 @@ void div(Ctx* c, uint32_t op) {
     const int16_t d = static_cast<int16_t>(s);
     const uint32_t an = n < 0 ? 0u - dividend : dividend;
     const uint32_t ad = d < 0 ? static_cast<uint32_t>(-d) : static_cast<uint32_t>(d);
-    const uint32_t aq = an / ad;
-    const uint32_t arem = an - aq * ad;
     const bool negative = (n < 0) != (d < 0);
+    uint32_t aq, arem;
+    if constexpr (!divide_instruction) {
+      // A quotient of 16 bits or more overflows anyway; else the steps.
+      if ((an >> 16) >= ad) {
+        aq = 0x10000;
+        arem = 0;
+      } else {
+        const uint32_t value = divu_steps(an, ad).value;
+        aq = value & 0xFFFFu;
+        arem = value >> 16;
+      }
+    } else {
+      aq = an / ad;
+      arem = an - aq * ad;
+    }
     if (aq > (negative ? 0x8000u : 0x7FFFu)) {
       c->cycles -= n < 0 ? 18 : 16;
       set_cv(c, false, true);
