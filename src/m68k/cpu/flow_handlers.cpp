@@ -37,24 +37,35 @@ inline void go_on(Ctx* c, uint32_t op) { return chained<&no_work>(c, op); }
 // instruction's time, and goes on with the next instruction as the tail of
 // chained does, with the new program counter and its bounds still in
 // registers rather than stored and loaded again.
+// The count less time, stored; whether it went below 0. On ARM the
+// subtraction's own N flag, where GCC would compare again.
+[[gnu::always_inline]] inline bool charge_runs_out(Ctx* c, int32_t time) {
+#if defined(__arm__) && !defined(__thumb__)
+  int32_t left = c->cycles;
+  bool negative;
+  asm("subs %0, %0, %2" : "+r"(left), "=@ccmi"(negative) : "rI"(time));
+  c->cycles = left;
+  return negative;
+#else
+  const int32_t left = c->cycles - time;
+  c->cycles = left;
+  return left < 0;
+#endif
+}
+
 [[gnu::always_inline]] inline void jump_and_go_on(Ctx* c, uint32_t address, int32_t time) {
   c->fetch_limit = bounds_unknown;
   const uintptr_t pc = c->check_pc(static_cast<uintptr_t>(c->mem_base) + address);
-  const int32_t left = c->cycles - time;
-  c->cycles = left;
-  const uintptr_t chain = c->chain_limit;
-  if (left < 0) [[unlikely]] {
-    c->pc = pc;
-    if (chain != 0) c->chain_limit = c->fetch_limit;
-    return;
+  // 0 stays 0: the run loop wants each instruction, and no pc is below it.
+  uintptr_t limit = c->chain_limit;
+  if (limit != 0) {
+    limit = c->fetch_limit;
+    c->chain_limit = limit;
   }
-  // 0 stays 0: the run loop wants each instruction.
-  if (chain == 0) [[unlikely]] {
+  if (charge_runs_out(c, time)) [[unlikely]] {
     c->pc = pc;
     return;
   }
-  const uintptr_t limit = c->fetch_limit;
-  c->chain_limit = limit;
   if (pc >= limit) [[unlikely]] {
     c->pc = pc;
     return;
@@ -181,15 +192,26 @@ void bsr_word_entry(Ctx* c, uint32_t) {
 }
 
 // DBcc's count, the low word of a data register, taken down by 1 in place;
-// returns the count before.
-inline uint16_t count_down(Ctx* c, uint32_t r) {
+// whether it was 0 (and is now -1). On ARM the subtraction's own borrow.
+inline bool count_down_expires(Ctx* c, uint32_t r) {
   constexpr size_t low_half = std::endian::native == std::endian::little ? 0 : 2;
   unsigned char* const at = std::assume_aligned<2>(reinterpret_cast<unsigned char*>(&c->d[r]) + low_half);
+#if defined(__arm__) && !defined(__thumb__)
+  uint32_t count;
+  bool expired;
+  asm("ldrh %0, [%3]\n\t"
+      "subs %0, %0, #1\n\t"
+      "strh %0, [%3]"
+      : "=&r"(count), "=@cccc"(expired), "+m"(*reinterpret_cast<uint16_t*>(at))
+      : "r"(at));
+  return expired;
+#else
   uint16_t count;
   std::memcpy(&count, at, 2);
   const uint16_t next = static_cast<uint16_t>(count - 1);
   std::memcpy(at, &next, 2);
-  return count;
+  return count == 0;
+#endif
 }
 
 // DBcc: a table entry of its own, whose taken branch goes on to the loop's
@@ -204,7 +226,7 @@ void dbcc_entry(Ctx* c, uint32_t op) {
     c->cycles -= 12;
     return go_on(c, op);
   }
-  if (count_down(c, op & 7) == 0) {
+  if (count_down_expires(c, op & 7)) {
     c->pc = pc + 2;
     c->cycles -= 14;
     return go_on(c, op);
