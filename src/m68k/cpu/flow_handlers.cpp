@@ -53,6 +53,21 @@ inline void go_on(Ctx* c, uint32_t op) { return chained<&no_work>(c, op); }
 #endif
 }
 
+// The next instruction's entry, at host address pc, as a jump.
+[[gnu::always_inline]] inline void dispatch(Ctx* c, uintptr_t pc) {
+  const uint32_t next = code_word(pc);
+#if defined(__arm__)
+  // As in chained: the next entry's address in r3, not lr.
+  register Handler h asm("r3") = opcode_table[next];
+  asm("" : "+r"(h));
+#else
+  const Handler h = opcode_table[next];
+#endif
+  c->opcode = next;
+  c->pc = pc + 2;
+  return h(c, next);
+}
+
 [[gnu::always_inline]] inline void jump_and_go_on(Ctx* c, uint32_t address, int32_t time) {
   c->fetch_limit = bounds_unknown;
   const uintptr_t pc = c->check_pc(static_cast<uintptr_t>(c->mem_base) + address);
@@ -70,17 +85,21 @@ inline void go_on(Ctx* c, uint32_t op) { return chained<&no_work>(c, op); }
     c->pc = pc;
     return;
   }
-  const uint32_t next = code_word(pc);
-#if defined(__arm__)
-  // As in chained: the next entry's address in r3, not lr.
-  register Handler h asm("r3") = opcode_table[next];
-  asm("" : "+r"(h));
-#else
-  const Handler h = opcode_table[next];
-#endif
-  c->opcode = next;
-  c->pc = pc + 2;
-  return h(c, next);
+  return dispatch(c, pc);
+}
+
+// Charges time and goes on with the instruction at host address pc (in the
+// fetch region), as the tail of chained does, with pc in a register.
+[[gnu::always_inline]] inline void go_on_at(Ctx* c, uintptr_t pc, int32_t time) {
+  if (charge_runs_out(c, time)) [[unlikely]] {
+    c->pc = pc;
+    return;
+  }
+  if (pc >= c->chain_limit) [[unlikely]] {
+    c->pc = pc;
+    return;
+  }
+  return dispatch(c, pc);
 }
 
 // pc_relative_base(c, pc) in a shift up and one down.
@@ -148,12 +167,9 @@ void bcc_short_entry(Ctx* c, uint32_t op) {
     const uintptr_t next = c->pc + static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int8_t>(op)));
     if ((op & 1) || next < c->fetch_start || next >= c->fetch_limit) [[unlikely]]
       return bcc_short_far(c, op);
-    c->pc = next;
-    c->cycles -= 10;
-  } else {
-    c->cycles -= 8;
+    return go_on_at(c, next, 10);
   }
-  return go_on(c, op);
+  return go_on_at(c, c->pc, 8);
 }
 
 // Bcc.W: a table entry of its own, whose taken branch goes on straight
@@ -170,9 +186,7 @@ void bcc_word_entry(Ctx* c, uint32_t op) {
       check_target(c, relative_base(c, pc) + disp, 2);
     return jump_and_go_on(c, relative_base(c, pc) + disp, 10);
   }
-  c->pc = pc + 2;
-  c->cycles -= 12;
-  return go_on(c, op);
+  return go_on_at(c, pc + 2, 12);
 }
 
 void bsr_short(Ctx* c, uint32_t op) {
@@ -221,16 +235,8 @@ void dbcc_entry(Ctx* c, uint32_t op) {
   const uintptr_t pc = c->pc;
   if (pc >= c->fetch_limit) [[unlikely]]
     return entry_after_refill<&dbcc_entry<CC>>(c, op);
-  if (condition<CC>(c)) {
-    c->pc = pc + 2;
-    c->cycles -= 12;
-    return go_on(c, op);
-  }
-  if (count_down_expires(c, op & 7)) {
-    c->pc = pc + 2;
-    c->cycles -= 14;
-    return go_on(c, op);
-  }
+  if (condition<CC>(c)) return go_on_at(c, pc + 2, 12);
+  if (count_down_expires(c, op & 7)) return go_on_at(c, pc + 2, 14);
   // The displacement word's address plus the displacement; the pc stays
   // for the jump to set. The base is even: the target is odd with the
   // displacement.
