@@ -95,28 +95,30 @@ inline uint32_t repeated(uint32_t v) {
 }
 
 // Shifts v (masked to S) by n (1-63) and sets N, Z, C (and X but for the
-// rotations); V is cleared. The result is in the low S bytes.
+// rotations); V is cleared. The result is in the low S bytes. A constant
+// count is an immediate shift.
 template <int Type, bool Left, int S>
 [[gnu::always_inline]] inline uint32_t host_shift_flags(Ctx* c, uint32_t v, uint32_t n) {
   constexpr int unused_bits = 32 - size_bits<S>;
   uint32_t r, status;
   if constexpr (Type == SH_LS && Left) {
-    asm("movs %0, %2, lsl %3\n\tmrs %1, cpsr" : "=&r"(r), "=r"(status) : "r"(v << unused_bits), "r"(n) : "cc");
+    asm("movs %0, %2, lsl %3\n\tmrs %1, cpsr" : "=&r"(r), "=r"(status) : "r"(v << unused_bits), "rI"(n) : "cc");
     r >>= unused_bits;
   } else if constexpr (Type == SH_LS) {
-    asm("movs %0, %2, lsr %3\n\tmrs %1, cpsr" : "=&r"(r), "=r"(status) : "r"(v), "r"(n) : "cc");
+    asm("movs %0, %2, lsr %3\n\tmrs %1, cpsr" : "=&r"(r), "=r"(status) : "r"(v), "rI"(n) : "cc");
   } else if constexpr (Type == SH_AS) {
-    asm("movs %0, %2, asr %3\n\tmrs %1, cpsr" : "=&r"(r), "=r"(status) : "r"(sign_extend<S>(v)), "r"(n) : "cc");
+    asm("movs %0, %2, asr %3\n\tmrs %1, cpsr" : "=&r"(r), "=r"(status) : "r"(sign_extend<S>(v)), "rI"(n) : "cc");
   } else if constexpr (!Left) {
-    asm("movs %0, %2, ror %3\n\tmrs %1, cpsr" : "=&r"(r), "=r"(status) : "r"(repeated<S>(v)), "r"(n) : "cc");
+    asm("movs %0, %2, ror %3\n\tmrs %1, cpsr" : "=&r"(r), "=r"(status) : "r"(repeated<S>(v)), "rI"(n) : "cc");
   } else {
-    // Left by n: right by 32 - n, whose low five bits are those of -n.
+    // Left by n: right by 32 - n, the low five bits of -n (a register
+    // count of 32 rotates by 0: the operand unchanged).
     asm("mov %0, %2, ror %3\n\t"
         "movs %1, %0, lsr #1\n\t"
         "tst %0, %0\n\t"
         "mrs %1, cpsr"
         : "=&r"(r), "=&r"(status)
-        : "r"(repeated<S>(v)), "r"(0u - n)
+        : "r"(repeated<S>(v)), "rI"((0u - n) & 31)
         : "cc");
   }
   status &= ~status_v;
@@ -156,15 +158,17 @@ template <int S>
 inline uint32_t host_rotate_extend_left_1(Ctx*, uint32_t v) { return v; }
 #endif
 
-template <int Type, bool Left, int S, bool RegisterCount>
+// Count 0: the count in a data register; 1 to 8: an immediate count.
+template <int Type, bool Left, int S, int Count>
 void shift_register(Ctx* c, uint32_t op) {
-  const uint32_t rx = (op >> 9) & 7, ry = op & 7;
-  const uint32_t n = RegisterCount ? (c->d[rx] & 63) : ((rx - 1) & 7) + 1;
+  constexpr bool register_count = Count == 0;
+  const uint32_t ry = op & 7;
+  const uint32_t n = register_count ? (c->d[(op >> 9) & 7] & 63) : Count;
   uint32_t r;
-  constexpr bool host_rotate_extend = status_word_flags && Type == SH_ROX && Left && !RegisterCount;
-  if (host_shift<Type, Left> && (!RegisterCount || n != 0))
+  constexpr bool host_rotate_extend = status_word_flags && Type == SH_ROX && Left && Count == 1;
+  if (host_shift<Type, Left> && (!register_count || n != 0))
     r = host_shift_flags<Type, Left, S>(c, c->d[ry] & size_mask<S>, n);
-  else if (host_rotate_extend && n == 1)
+  else if constexpr (host_rotate_extend)
     r = host_rotate_extend_left_1<S>(c, c->d[ry] & size_mask<S>);
   else
     r = shift<Type, Left, S>(c, c->d[ry] & size_mask<S>, n);
@@ -256,14 +260,18 @@ inline constexpr auto bit_table = []<int... M>(std::integer_sequence<int, M...>)
   else return std::array<Handler, mode_count>{entry<&bit_op<Op, Static, M>>...};
 }(std::make_integer_sequence<int, mode_count>{});
 
-// Register shifts indexed by type | left << 2 | size << 3 | register count << 5.
-template <int I>
+// Register shifts indexed by type | left << 2 | size << 3 (0-2), with the
+// count in a register, and the same plus 24 times the count field (0 for 8)
+// with an immediate count.
+template <int I, int Count>
 void shift_register_indexed(Ctx* c, uint32_t op) {
-  constexpr int size = ((I >> 3) & 3) == 2 ? 4 : ((I >> 3) & 3) == 1 ? 2 : 1;
-  shift_register<I & 3, ((I >> 2) & 1) != 0, size, ((I >> 5) & 1) != 0>(c, op);
+  constexpr int size = (I >> 3) == 2 ? 4 : (I >> 3) == 1 ? 2 : 1;
+  shift_register<I & 3, ((I >> 2) & 1) != 0, size, Count>(c, op);
 }
-inline constexpr auto shift_register_table =
-    handler_array<64>([]<int I>() { return &shift_register_indexed<I>; });
+inline constexpr auto shift_register_count_table =
+    handler_array<24>([]<int I>() { return &shift_register_indexed<I, 0>; });
+inline constexpr auto shift_immediate_table = handler_array<24 * 8>(
+    []<int I>() { return &shift_register_indexed<I % 24, I / 24 == 0 ? 8 : I / 24>; });
 
 template <int Type>
 void install_shift_memory(Handler* t) {
@@ -296,7 +304,8 @@ void install_shift_bit(Handler* t) {
     const uint32_t type = (op >> 3) & 3;
     const uint32_t left = (op >> 8) & 1;
     const uint32_t reg = (op >> 5) & 1;
-    t[op] = shift_register_table[type | (left << 2) | (sz << 3) | (reg << 5)];
+    const uint32_t kind = type | (left << 2) | (sz << 3);
+    t[op] = reg ? shift_register_count_table[kind] : shift_immediate_table[kind + 24 * ((op >> 9) & 7)];
   }
   install_shift_memory<SH_AS>(t);
   install_shift_memory<SH_LS>(t);
