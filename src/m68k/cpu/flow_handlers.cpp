@@ -198,11 +198,19 @@ void bsr_short(Ctx* c, uint32_t op) {
   c->cycles -= 10;
 }
 
+// push_long, its time owed rather than charged.
+inline Owed push_long_owed(Ctx* c, uint32_t v) {
+  const uint32_t sp = c->a[7] - 4;
+  const Owed t = write_mem<4>(c, sp, v, Owed{});
+  c->a[7] = sp;
+  return t;
+}
+
 void bsr_word_entry(Ctx* c, uint32_t) {
   const uint32_t base = pc_relative_base(c);
   const uint32_t disp = sign_extend<2>(next_word(c));
-  push_long(c, pc_address(c));
-  return jump_checked_and_go_on(c, base + disp);
+  const Owed pushed = push_long_owed(c, pc_address(c));
+  return jump_checked_and_go_on(c, base + disp, 10 + pushed);
 }
 
 // DBcc's count, the low word of a data register, taken down by 1 in place;
@@ -273,14 +281,14 @@ template <int M>
 void jsr_entry(Ctx* c, uint32_t op) {
   const uint32_t target = ea_address<M, 4, false>(c, op & 7);
   check_target(c, target, jmp_time<M> - 8);
-  push_long(c, pc_address(c));
-  return jump_and_go_on(c, target, jmp_time<M>);
+  const Owed pushed = push_long_owed(c, pc_address(c));
+  return jump_and_go_on(c, target, jmp_time<M> + pushed);
 }
 
 void rts_entry(Ctx* c, uint32_t) {
-  const uint32_t target = read_mem<4>(c, c->a[7]);
+  const auto [target, read] = read_mem<4>(c, c->a[7], Owed{});
   c->a[7] += 4;
-  return jump_checked_and_go_on(c, target, 8);
+  return jump_checked_and_go_on(c, target, read + 8);
 }
 
 void rtr(Ctx* c, uint32_t) {
