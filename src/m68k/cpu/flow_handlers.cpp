@@ -73,10 +73,20 @@ inline void go_on(Ctx* c, uint32_t op) { return chained<&no_work>(c, op); }
   const uintptr_t pc = c->check_pc(static_cast<uintptr_t>(c->mem_base) + address);
   // 0 stays 0: the run loop wants each instruction, and no pc is below it.
   uintptr_t limit = c->chain_limit;
+#if defined(__arm__) && !defined(__thumb__)
+  // Conditional load and store, where GCC would branch.
+  asm("cmp %0, #0\n\t"
+      "ldrne %0, %2\n\t"
+      "strne %0, %1"
+      : "+r"(limit), "=m"(c->chain_limit)
+      : "m"(c->fetch_limit)
+      : "cc");
+#else
   if (limit != 0) {
     limit = c->fetch_limit;
     c->chain_limit = limit;
   }
+#endif
   if (charge_runs_out(c, time)) [[unlikely]] {
     c->pc = pc;
     return;
@@ -180,11 +190,10 @@ void bcc_word_entry(Ctx* c, uint32_t op) {
   if (pc >= c->fetch_limit) [[unlikely]]
     return entry_after_refill<&bcc_word_entry<CC>>(c, op);
   if (condition<CC>(c)) {
-    // The base is even: the target is odd with the displacement.
-    const uint32_t disp = code_displacement(pc);
-    if (disp & 1) [[unlikely]]
-      check_target(c, relative_base(c, pc) + disp, 2);
-    return jump_and_go_on(c, relative_base(c, pc) + disp, 10);
+    const uint32_t target = relative_base(c, pc) + code_displacement(pc);
+    if (target & 1) [[unlikely]]
+      check_target(c, target, 2);
+    return jump_and_go_on(c, target, 10);
   }
   return go_on_at(c, pc + 2, 12);
 }
@@ -246,12 +255,11 @@ void dbcc_entry(Ctx* c, uint32_t op) {
   if (condition<CC>(c)) return go_on_at(c, pc + 2, 12);
   if (count_down_expires(c, op & 7)) return go_on_at(c, pc + 2, 14);
   // The displacement word's address plus the displacement; the pc stays
-  // for the jump to set. The base is even: the target is odd with the
-  // displacement.
-  const uint32_t disp = code_displacement(pc);
-  if (disp & 1) [[unlikely]]
-    check_target(c, relative_base(c, pc) + disp, 2);
-  return jump_and_go_on(c, relative_base(c, pc) + disp, 10);
+  // for the jump to set.
+  const uint32_t target = relative_base(c, pc) + code_displacement(pc);
+  if (target & 1) [[unlikely]]
+    check_target(c, target, 2);
+  return jump_and_go_on(c, target, 10);
 }
 
 template <int CC, int M>
