@@ -164,20 +164,27 @@ inline void branch_short(Ctx* c, uint32_t disp) {
 }
 
 // The same for Bcc.S, as a whole entry.
-[[gnu::noinline]] void bcc_short_far(Ctx* c, uint32_t op) {
-  branch_short_far(c, op & 0xFF);
+[[gnu::noinline]] void bcc_short_slow(Ctx* c, uint32_t op) {
+  branch_short(c, op & 0xFF);
   c->cycles -= 10;
   return go_on(c, op);
 }
 
-// Bcc.S: a table entry of its own, whose common paths call nothing.
+// Bcc.S: a table entry of its own, whose common paths call nothing. The
+// chain limit is the fetch region's end, or 0 while the run loop wants each
+// instruction: a target even, below it and not below the region's start
+// goes on at once; any other takes the whole way.
 template <int CC>
 void bcc_short_entry(Ctx* c, uint32_t op) {
   if (condition<CC>(c)) {
     const uintptr_t next = c->pc + static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int8_t>(op)));
-    if ((op & 1) || next < c->fetch_start || next >= c->fetch_limit) [[unlikely]]
-      return bcc_short_far(c, op);
-    return go_on_at(c, next, 10);
+    if ((op & 1) || next >= c->chain_limit || next < c->fetch_start) [[unlikely]]
+      return bcc_short_slow(c, op);
+    if (charge_runs_out(c, 10)) [[unlikely]] {
+      c->pc = next;
+      return;
+    }
+    return dispatch(c, next);
   }
   return go_on_at(c, c->pc, 8);
 }
