@@ -314,8 +314,13 @@ inline DivuSteps divu_steps(uint32_t dividend, uint32_t divisor) {
   const uint32_t hdivisor_less_1 = (divisor << 16) - 1;
   uint32_t r = dividend;
   int carries = 0;
-  for (int i = 0; i < 15; ++i) divu_step<true>(r, hdivisor_less_1, carries);
-  divu_step<false>(r, hdivisor_less_1, carries);
+  if (divisor <= 0x8000u) {
+    // Each partial remainder stays below the divisor: no bit is shifted out.
+    for (int i = 0; i < 16; ++i) divu_step<false>(r, hdivisor_less_1, carries);
+  } else {
+    for (int i = 0; i < 15; ++i) divu_step<true>(r, hdivisor_less_1, carries);
+    divu_step<false>(r, hdivisor_less_1, carries);
+  }
   return {r, (38 + 15 - ones16((r & 0xFFFFu) >> 1) + 15 - carries) * 2};
 }
 
