@@ -33,10 +33,6 @@ inline void jump_checked(Ctx* c, uint32_t target, int32_t total = 10) {
 void no_work(Ctx*, uint32_t) {}
 inline void go_on(Ctx* c, uint32_t op) { return chained<&no_work>(c, op); }
 
-// Loads the program counter through check_pc as jump_to does, charges the
-// instruction's time, and goes on with the next instruction as the tail of
-// chained does, with the new program counter and its bounds still in
-// registers rather than stored and loaded again.
 // The count less time, stored; whether it went below 0. On ARM the
 // subtraction's own N flag, where GCC would compare again.
 [[gnu::always_inline]] inline bool charge_runs_out(Ctx* c, int32_t time) {
@@ -68,6 +64,10 @@ inline void go_on(Ctx* c, uint32_t op) { return chained<&no_work>(c, op); }
   return h(c, next);
 }
 
+// Loads the program counter through check_pc as jump_to does, charges the
+// instruction's time, and goes on with the next instruction as the tail of
+// chained does, with the new program counter and its bounds still in
+// registers rather than stored and loaded again.
 [[gnu::always_inline]] inline void jump_and_go_on(Ctx* c, uint32_t address, int32_t time) {
   c->fetch_limit = bounds_unknown;
   const uintptr_t pc = c->check_pc(static_cast<uintptr_t>(c->mem_base) + address);
