@@ -49,6 +49,19 @@ inline void go_on(Ctx* c, uint32_t op) { return chained<&no_work>(c, op); }
 #endif
 }
 
+// check_pc's call. ARMv4T has no call through a register: GCC loads the
+// callback, then sets lr and branches; loading the pc from the context
+// takes one instruction less. The callbacks are ARM code.
+[[gnu::always_inline]] inline uintptr_t call_check_pc(Ctx* c, uintptr_t host) {
+#if defined(__arm__) && !defined(__thumb__)
+  register uintptr_t r0 asm("r0") = host;
+  asm volatile("mov lr, pc\n\tldr pc, %1" : "+r"(r0) : "m"(c->check_pc) : "r1", "r2", "r3", "ip", "lr", "cc", "memory");
+  return r0;
+#else
+  return c->check_pc(host);
+#endif
+}
+
 // The next instruction's entry, at host address pc, as a jump.
 [[gnu::always_inline]] inline void dispatch(Ctx* c, uintptr_t pc) {
   const uint32_t next = code_word(pc);
@@ -70,7 +83,7 @@ inline void go_on(Ctx* c, uint32_t op) { return chained<&no_work>(c, op); }
 // registers rather than stored and loaded again.
 [[gnu::always_inline]] inline void jump_and_go_on(Ctx* c, uint32_t address, int32_t time) {
   c->fetch_limit = bounds_unknown;
-  const uintptr_t pc = c->check_pc(static_cast<uintptr_t>(c->mem_base) + address);
+  const uintptr_t pc = call_check_pc(c, static_cast<uintptr_t>(c->mem_base) + address);
   // 0 stays 0: the run loop wants each instruction, and no pc is below it.
   uintptr_t limit = c->chain_limit;
 #if defined(__arm__) && !defined(__thumb__)
