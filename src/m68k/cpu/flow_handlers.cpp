@@ -190,7 +190,10 @@ inline void branch_short(Ctx* c, uint32_t disp) {
 template <int CC>
 void bcc_short_entry(Ctx* c, uint32_t op) {
   if (condition<CC>(c)) {
-    const uintptr_t next = c->pc + static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int8_t>(op)));
+    uintptr_t next = c->pc + static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int8_t>(op)));
+    // The target as one value: GCC would keep its two parts for the
+    // opcode's load, and save a register for them.
+    asm("" : "+r"(next));
     if ((op & 1) || next >= c->chain_limit || next < c->fetch_start) [[unlikely]]
       return bcc_short_slow(c, op);
     if (charge_runs_out(c, 10)) [[unlikely]] {
