@@ -90,7 +90,13 @@ inline constexpr bool host_shift = Type == SH_LS || Type == SH_RO || (Type == SH
 template <int S>
 inline uint32_t repeated(uint32_t v) {
   if constexpr (S == 1) return v * 0x01010101u;
-  else if constexpr (S == 2) return v | (v << 16);
+  else if constexpr (S == 2) {
+    // Two instructions with the word at the top first, where GCC would mask
+    // it below, then add it shifted up.
+    uint32_t top = v << 16;
+    asm("" : "+r"(top));
+    return top | (top >> 16);
+  }
   else return v;
 }
 
