@@ -102,20 +102,21 @@ inline uint32_t repeated(uint32_t v) {
 
 // Shifts v (masked to S) by n (1-63) and sets N, Z, C (and X but for the
 // rotations); V is cleared. The result is in the low S bytes. A constant
-// count is an immediate shift.
+// count is an immediate shift. The inputs are read by the first
+// instruction only: the outputs may take their registers.
 template <int Type, bool Left, int S>
 [[gnu::always_inline]] inline uint32_t host_shift_flags(Ctx* c, uint32_t v, uint32_t n) {
   constexpr int unused_bits = 32 - size_bits<S>;
   uint32_t r, status;
   if constexpr (Type == SH_LS && Left) {
-    asm("movs %0, %2, lsl %3\n\tmrs %1, cpsr" : "=&r"(r), "=r"(status) : "r"(v << unused_bits), "rI"(n) : "cc");
+    asm("movs %0, %2, lsl %3\n\tmrs %1, cpsr" : "=r"(r), "=r"(status) : "r"(v << unused_bits), "rI"(n) : "cc");
     r >>= unused_bits;
   } else if constexpr (Type == SH_LS) {
-    asm("movs %0, %2, lsr %3\n\tmrs %1, cpsr" : "=&r"(r), "=r"(status) : "r"(v), "rI"(n) : "cc");
+    asm("movs %0, %2, lsr %3\n\tmrs %1, cpsr" : "=r"(r), "=r"(status) : "r"(v), "rI"(n) : "cc");
   } else if constexpr (Type == SH_AS) {
-    asm("movs %0, %2, asr %3\n\tmrs %1, cpsr" : "=&r"(r), "=r"(status) : "r"(sign_extend<S>(v)), "rI"(n) : "cc");
+    asm("movs %0, %2, asr %3\n\tmrs %1, cpsr" : "=r"(r), "=r"(status) : "r"(sign_extend<S>(v)), "rI"(n) : "cc");
   } else if constexpr (!Left) {
-    asm("movs %0, %2, ror %3\n\tmrs %1, cpsr" : "=&r"(r), "=r"(status) : "r"(repeated<S>(v)), "rI"(n) : "cc");
+    asm("movs %0, %2, ror %3\n\tmrs %1, cpsr" : "=r"(r), "=r"(status) : "r"(repeated<S>(v)), "rI"(n) : "cc");
   } else {
     // Left by n: right by 32 - n, the low five bits of -n (a register
     // count of 32 rotates by 0: the operand unchanged).
@@ -123,7 +124,7 @@ template <int Type, bool Left, int S>
         "movs %1, %0, lsr #1\n\t"
         "tst %0, %0\n\t"
         "mrs %1, cpsr"
-        : "=&r"(r), "=&r"(status)
+        : "=r"(r), "=r"(status)
         : "r"(repeated<S>(v)), "rI"((0u - n) & 31)
         : "cc");
   }
@@ -148,7 +149,7 @@ template <int S>
         : "cc");
   } else {
     const uint32_t t = (v << unused_bits) | ((c->x_flag & x_bit) >> (size_bits<S> - 2));
-    asm("adds %0, %2, %2\n\tmrs %1, cpsr" : "=&r"(r), "=r"(status) : "r"(t) : "cc");
+    asm("adds %0, %2, %2\n\tmrs %1, cpsr" : "=r"(r), "=r"(status) : "r"(t) : "cc");
   }
   status &= ~status_v;
   set_status_word(c, status);
