@@ -91,7 +91,7 @@ inline void go_on(Ctx* c, uint32_t op) { return chained<&no_work>(c, op); }
   asm("cmp %0, #0\n\t"
       "ldrne %0, %2\n\t"
       "strne %0, %1"
-      : "+r"(limit), "=m"(c->chain_limit)
+      : "+r"(limit), "+m"(c->chain_limit)
       : "m"(c->fetch_limit)
       : "cc");
 #else
