@@ -370,9 +370,30 @@ void refill_fetch(Ctx* c);
   return w;
 }
 
+// refill_fetch, called from a handler with every register kept: a handler
+// whose only call it is then stays a leaf function, with nothing to save on
+// its common path. The stack is 8-byte aligned for the call.
+[[gnu::always_inline]] inline void refill_fetch_keeping_registers(Ctx* c) {
+#if defined(__arm__) && !defined(__thumb__)
+  asm volatile(
+      "push {r0, r1, r2, r3, r4, ip, lr}\n\t"
+      "mov r0, %0\n\t"
+      "mov r4, sp\n\t"
+      "bic sp, sp, #7\n\t"
+      "bl %c1\n\t"
+      "mov sp, r4\n\t"
+      "pop {r0, r1, r2, r3, r4, ip, lr}"
+      :
+      : "r"(c), "i"(&refill_fetch)
+      : "cc", "memory");
+#else
+  refill_fetch(c);
+#endif
+}
+
 [[gnu::always_inline]] inline uint32_t next_word(Ctx* c) {
   if (c->pc >= c->fetch_limit) [[unlikely]]
-    refill_fetch(c);
+    refill_fetch_keeping_registers(c);
   const uint32_t w = code_word(c->pc);
   c->pc += 2;
   return w;
@@ -415,24 +436,50 @@ template <int S>
   }
 }
 
+// A bus callback's call. ARMv4T has no call through a register: GCC loads
+// the callback, then sets lr and branches (three instructions); loading the
+// pc from the context takes two. The callbacks are ARM code.
+#if defined(__arm__) && !defined(__thumb__)
+[[gnu::always_inline]] inline uint32_t call_read(uint32_t (*const& callback)(uint32_t), uint32_t a) {
+  register uint32_t r0 asm("r0") = a;
+  asm volatile("mov lr, pc\n\tldr pc, %1" : "+r"(r0) : "m"(callback) : "r1", "r2", "r3", "ip", "lr", "cc", "memory");
+  return r0;
+}
+[[gnu::always_inline]] inline void call_write(void (*const& callback)(uint32_t, uint32_t), uint32_t a, uint32_t v) {
+  register uint32_t r0 asm("r0") = a;
+  register uint32_t r1 asm("r1") = v;
+  asm volatile("mov lr, pc\n\tldr pc, %2"
+               : "+r"(r0), "+r"(r1)
+               : "m"(callback)
+               : "r2", "r3", "ip", "lr", "cc", "memory");
+}
+#else
+[[gnu::always_inline]] inline uint32_t call_read(uint32_t (*const& callback)(uint32_t), uint32_t a) {
+  return callback(a);
+}
+[[gnu::always_inline]] inline void call_write(void (*const& callback)(uint32_t, uint32_t), uint32_t a, uint32_t v) {
+  callback(a, v);
+}
+#endif
+
 // A data read, or with Program a program-space read (program-counter-
 // relative operands).
 template <int S, bool Program = false>
 [[gnu::always_inline]] inline Timed read_mem(Ctx* c, uint32_t a, Owed t) {
   check_even<S>(c, a, access_read, t);
   uint32_t v;
-  if constexpr (S == 1) v = (Program ? c->fetch_byte : c->read_byte)(a) & 0xFFu;
-  else if constexpr (S == 2) v = (Program ? c->fetch_word : c->read_word)(a) & 0xFFFFu;
-  else v = (Program ? c->fetch_long : c->read_long)(a);
+  if constexpr (S == 1) v = call_read(Program ? c->fetch_byte : c->read_byte, a) & 0xFFu;
+  else if constexpr (S == 2) v = call_read(Program ? c->fetch_word : c->read_word, a) & 0xFFFFu;
+  else v = call_read(Program ? c->fetch_long : c->read_long, a);
   return {v, t + access_time<S>};
 }
 
 template <int S>
 [[gnu::always_inline]] inline Owed write_mem(Ctx* c, uint32_t a, uint32_t v, Owed t) {
   check_even<S>(c, a, 0, t);
-  if constexpr (S == 1) c->write_byte(a, v & 0xFFu);
-  else if constexpr (S == 2) c->write_word(a, v & 0xFFFFu);
-  else c->write_long(a, v);
+  if constexpr (S == 1) call_write(c->write_byte, a, v & 0xFFu);
+  else if constexpr (S == 2) call_write(c->write_word, a, v & 0xFFFFu);
+  else call_write(c->write_long, a, v);
   return t + access_time<S>;
 }
 
