@@ -320,21 +320,6 @@ inline bool condition(const Ctx* c) {
   else return flag_z_set(c) || flag_n_set(c) != flag_v_set(c);                         // LE
 }
 
-// The number of the lowest bit set in m (not 0). Without a bit-scan
-// instruction (ARMv4T) a multiply and a table lookup rather than a library call.
-#if defined(__arm__) && !defined(__ARM_FEATURE_CLZ)
-inline constexpr bool bit_scan_instruction = false;
-#else
-inline constexpr bool bit_scan_instruction = true;
-#endif
-inline constexpr std::array<uint8_t, 32> de_bruijn_positions = {0,  1,  28, 2,  29, 14, 24, 3,  30, 22, 20,
-                                                                15, 25, 17, 4,  8,  31, 27, 13, 23, 21, 19,
-                                                                16, 7,  26, 12, 18, 6,  11, 5,  10, 9};
-inline int lowest_bit(uint32_t m) {
-  if constexpr (bit_scan_instruction) return std::countr_zero(m);
-  else return de_bruijn_positions[((m & (0u - m)) * 0x077CB531u) >> 27];
-}
-
 // ---------------------------------------------------------------- program counter
 
 // The 68000 program counter (24 bits) of the host pointer.
