@@ -23,9 +23,9 @@ inline uint32_t ry_of(uint32_t op) { return op & 7; }
 template <int Op, int S, int M>
 void alu_ea_dn(Ctx* c, uint32_t op) {
   const auto [s, t] = read_ea<M, S>(c, ry_of(op), Owed{});
-  const uint32_t rx = rx_of(opcode_after_read<M>(c, op));
-  const uint32_t r = alu<Op, S>(c, s, c->d[rx] & size_mask<S>);
-  if constexpr (Op != ALU_CMP) set_d<S>(c, rx, r);
+  const uint32_t dx = rx_offset(opcode_after_read<M>(c, op));
+  const uint32_t r = alu<Op, S>(c, s, d_at(c, dx) & size_mask<S>);
+  if constexpr (Op != ALU_CMP) set_d_at<S>(c, dx, r);
   c->cycles -= t + (S != 4 ? 4 : (Op == ALU_CMP || !(M == DN || M == AN || M == IMM)) ? 6 : 8);
 }
 
@@ -77,7 +77,9 @@ void alu_immediate(Ctx* c, uint32_t op) {
 // ADDQ, SUBQ
 template <int Op, int S, int M>
 void alu_quick(Ctx* c, uint32_t op) {
-  const uint32_t q = ((rx_of(op) - 1) & 7) + 1;
+  // The data field, 0 standing for 8.
+  const uint32_t field = op & 0xE00u;
+  const uint32_t q = (field != 0 ? field : 0x1000u) >> 9;
   if constexpr (M == DN) {
     const uint32_t ry = ry_of(op);
     set_d<S>(c, ry, alu<Op, S>(c, q, c->d[ry] & size_mask<S>));

@@ -518,6 +518,29 @@ template <int S>
   }
 }
 
+// Dn given by its byte offset in d (4n): the opcode's register field at
+// bits 11-9 gives it with one shift and one mask, and ARM's byte and
+// halfword stores, which have no scaled index, take it as it is.
+inline constexpr uint32_t rx_offset(uint32_t op) { return (op >> 7) & 28; }
+[[gnu::always_inline]] inline uint32_t d_at(const Ctx* c, uint32_t offset) {
+  uint32_t v;
+  std::memcpy(&v, std::assume_aligned<alignof(uint32_t)>(reinterpret_cast<const unsigned char*>(c->d) + offset), sizeof v);
+  return v;
+}
+template <int S>
+[[gnu::always_inline]] inline void set_d_at(Ctx* c, uint32_t offset, uint32_t v) {
+  unsigned char* at = std::assume_aligned<alignof(uint32_t)>(reinterpret_cast<unsigned char*>(c->d) + offset);
+  if constexpr (S == 4 || std::endian::native == std::endian::little) {
+    const uint_of<S> low = static_cast<uint_of<S>>(v);
+    std::memcpy(at, &low, sizeof low);
+  } else {
+    uint32_t old;
+    std::memcpy(&old, at, sizeof old);
+    old = (old & ~size_mask<S>) | (v & size_mask<S>);
+    std::memcpy(at, &old, sizeof old);
+  }
+}
+
 inline uint32_t index_value(const Ctx* c, uint32_t ext) {
   const uint32_t r = (ext >> 12) & 15;
   uint32_t x = r < 8 ? c->d[r] : c->a[r - 8];
