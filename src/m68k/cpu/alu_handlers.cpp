@@ -420,35 +420,26 @@ void exg(Ctx* c, uint32_t op) {
 }
 
 template <int Op, int S>
-inline constexpr auto ea_dn_table = handler_array<mode_count>([]<int M>() { return &alu_ea_dn<Op, S, M>; },
-                                                             []<int M>() { return register_mode(M); });
+inline constexpr auto ea_dn_table = handler_array<mode_count>([]<int M>() { return &alu_ea_dn<Op, S, M>; });
 template <int Op, int S>
-inline constexpr auto dn_ea_table = handler_array<mode_count>([]<int M>() { return &alu_dn_ea<Op, S, M>; },
-                                                             []<int M>() { return M == DN; });
+inline constexpr auto dn_ea_table = handler_array<mode_count>([]<int M>() { return &alu_dn_ea<Op, S, M>; });
 template <int Op, int S>
-inline constexpr auto address_table = handler_array<mode_count>([]<int M>() { return &alu_address<Op, S, M>; },
-                                                                []<int M>() { return register_mode(M); });
+inline constexpr auto address_table = handler_array<mode_count>([]<int M>() { return &alu_address<Op, S, M>; });
 template <int Op, int S>
-inline constexpr auto immediate_table = handler_array<mode_count>([]<int M>() { return &alu_immediate<Op, S, M>; },
-                                                                  []<int M>() { return M == DN; });
+inline constexpr auto immediate_table = handler_array<mode_count>([]<int M>() { return &alu_immediate<Op, S, M>; });
 template <int Op, int S>
-inline constexpr auto quick_table = handler_array<mode_count>([]<int M>() { return &alu_quick<Op, S, M>; },
-                                                              []<int M>() { return M == DN || M == AN; });
+inline constexpr auto quick_table = handler_array<mode_count>([]<int M>() { return &alu_quick<Op, S, M>; });
 template <int Op, int S>
-inline constexpr auto single_table = handler_array<mode_count>([]<int M>() { return &single_operand<Op, S, M>; },
-                                                               []<int M>() { return M == DN; });
+inline constexpr auto single_table = handler_array<mode_count>([]<int M>() { return &single_operand<Op, S, M>; });
 template <int S>
-inline constexpr auto tst_table = handler_array<mode_count>([]<int M>() { return &tst<S, M>; },
-                                                            []<int M>() { return register_mode(M); });
+inline constexpr auto tst_table = handler_array<mode_count>([]<int M>() { return &tst<S, M>; });
 template <bool Signed>
 inline constexpr auto mul_table = handler_array<mode_count>([]<int M>() { return &mul<Signed, M>; });
 template <bool Signed>
 inline constexpr auto div_table = handler_array<mode_count>([]<int M>() { return &div<Signed, M>; });
 inline constexpr auto chk_table = handler_array<mode_count>([]<int M>() { return &chk<M>; });
-inline constexpr auto nbcd_table = handler_array<mode_count>([]<int M>() { return &nbcd<M>; },
-                                                        []<int M>() { return M == DN; });
-inline constexpr auto tas_table = handler_array<mode_count>([]<int M>() { return &tas<M>; },
-                                                       []<int M>() { return M == DN; });
+inline constexpr auto nbcd_table = handler_array<mode_count>([]<int M>() { return &nbcd<M>; });
+inline constexpr auto tas_table = handler_array<mode_count>([]<int M>() { return &tas<M>; });
 
 // The entry for mode m from the byte, word or long table (size 1, 2 or 4).
 inline Handler sized(int size, int m, const auto& byte, const auto& word, const auto& lng) {
@@ -537,28 +528,28 @@ void install_alu(Handler* t) {
   for (uint32_t rx = 0; rx < 8; ++rx) {
     for (uint32_t ry = 0; ry < 8; ++ry) {
       const uint32_t regs = (rx << 9) | ry;
-      t[0xD100 | regs] = register_entry<&extended<1, false, false>>;
-      t[0xD140 | regs] = register_entry<&extended<2, false, false>>;
-      t[0xD180 | regs] = register_entry<&extended<4, false, false>>;
+      t[0xD100 | regs] = entry<&extended<1, false, false>>;
+      t[0xD140 | regs] = entry<&extended<2, false, false>>;
+      t[0xD180 | regs] = entry<&extended<4, false, false>>;
       t[0xD108 | regs] = entry<&extended<1, false, true>>;
       t[0xD148 | regs] = entry<&extended<2, false, true>>;
       t[0xD188 | regs] = entry<&extended<4, false, true>>;
-      t[0x9100 | regs] = register_entry<&extended<1, true, false>>;
-      t[0x9140 | regs] = register_entry<&extended<2, true, false>>;
-      t[0x9180 | regs] = register_entry<&extended<4, true, false>>;
+      t[0x9100 | regs] = entry<&extended<1, true, false>>;
+      t[0x9140 | regs] = entry<&extended<2, true, false>>;
+      t[0x9180 | regs] = entry<&extended<4, true, false>>;
       t[0x9108 | regs] = entry<&extended<1, true, true>>;
       t[0x9148 | regs] = entry<&extended<2, true, true>>;
       t[0x9188 | regs] = entry<&extended<4, true, true>>;
-      t[0xC100 | regs] = register_entry<&decimal<false, false>>;
+      t[0xC100 | regs] = entry<&decimal<false, false>>;
       t[0xC108 | regs] = entry<&decimal<false, true>>;
-      t[0x8100 | regs] = register_entry<&decimal<true, false>>;
+      t[0x8100 | regs] = entry<&decimal<true, false>>;
       t[0x8108 | regs] = entry<&decimal<true, true>>;
       t[0xB108 | regs] = entry<&cmpm<1>>;
       t[0xB148 | regs] = entry<&cmpm<2>>;
       t[0xB188 | regs] = entry<&cmpm<4>>;
-      t[0xC140 | regs] = register_entry<&exg<0>>;
-      t[0xC148 | regs] = register_entry<&exg<1>>;
-      t[0xC188 | regs] = register_entry<&exg<2>>;
+      t[0xC140 | regs] = entry<&exg<0>>;
+      t[0xC148 | regs] = entry<&exg<1>>;
+      t[0xC188 | regs] = entry<&exg<2>>;
     }
   }
 
@@ -592,9 +583,9 @@ void install_alu(Handler* t) {
     if (((op >> 6) & 7) == 6 && is_data(m)) t[op] = chk_table[m];
   }
   for (uint32_t ry = 0; ry < 8; ++ry) {
-    t[0x4880 | ry] = register_entry<&ext<2>>;
-    t[0x48C0 | ry] = register_entry<&ext<4>>;
-    t[0x4840 | ry] = register_entry<&swap>;
+    t[0x4880 | ry] = entry<&ext<2>>;
+    t[0x48C0 | ry] = entry<&ext<4>>;
+    t[0x4840 | ry] = entry<&swap>;
   }
 }
 

@@ -61,14 +61,8 @@ void run(Ctx* c, bool first) {
   }
 }
 
-void illegal(Ctx* c, uint32_t op) {
-  c->opcode = op;
-  illegal_instruction(c);
-}
-void line_a_f(Ctx* c, uint32_t op) {
-  c->opcode = op;
-  line_exception(c, op);
-}
+void illegal(Ctx* c, uint32_t) { illegal_instruction(c); }
+void line_a_f(Ctx* c, uint32_t op) { line_exception(c, op); }
 
 }  // namespace
 }  // namespace m68k

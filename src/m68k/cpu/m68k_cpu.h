@@ -51,7 +51,7 @@ struct m68k_cpu_context {
   // each instruction: the one test before an instruction goes on to the next.
   uintptr_t chain_limit;
   uint32_t ir;               // opcode of the last address error
-  uint32_t opcode;           // opcode of the instruction running, unless it uses registers only
+  uint32_t opcode;           // opcode of the instruction running
 };
 
 inline constexpr int32_t m68k_state_stopped = 1;

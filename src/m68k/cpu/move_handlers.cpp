@@ -239,14 +239,14 @@ void move_to_sr(Ctx* c, uint32_t op) {
 }
 
 template <int S>
-inline constexpr auto move_table = handler_array<mode_count * mode_count>(
-    []<int I>() { return &move<S, I % mode_count, I / mode_count>; },
-    []<int I>() { return register_mode(I % mode_count) && (I / mode_count == DN || I / mode_count == AN); });
+inline constexpr auto move_table = handler_array<mode_count * mode_count>([]<int I>() {
+  return &move<S, I % mode_count, I / mode_count>;
+});
 template <int S>
 inline constexpr auto movem_store_table = handler_array<mode_count>([]<int M>() { return &movem_to_memory<S, M>; });
 template <int S>
 inline constexpr auto movem_load_table = handler_array<mode_count>([]<int M>() { return &movem_to_registers<S, M>; });
-inline constexpr auto lea_table = handler_array<mode_count>([]<int M>() { return &lea<M>; }, []<int>() { return true; });
+inline constexpr auto lea_table = handler_array<mode_count>([]<int M>() { return &lea<M>; });
 inline constexpr auto pea_table = handler_array<mode_count>([]<int M>() { return &pea<M>; });
 inline constexpr auto from_sr_table = handler_array<mode_count>([]<int M>() { return &move_from_sr<M>; });
 inline constexpr auto to_ccr_table = handler_array<mode_count>([]<int M>() { return &move_to_ccr<M>; });
@@ -268,7 +268,7 @@ void install_move(Handler* t) {
     }
   }
   for (uint32_t op = 0x7000; op < 0x8000; ++op)
-    if (!(op & 0x100)) t[op] = register_entry<&moveq>;
+    if (!(op & 0x100)) t[op] = entry<&moveq>;
 
   for (uint32_t low = 0; low < 0x40; ++low) {
     const int m = mode_of((low >> 3) & 7, low & 7);
