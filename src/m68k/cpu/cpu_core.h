@@ -124,6 +124,20 @@ inline uint32_t status_of_test(uint32_t v) {
   asm("cmn %1, #0\n\tmrs %0, cpsr" : "=r"(status) : "r"(v) : "cc");
   return status;
 }
+// The same with b shifted left by Shift first, in the instruction's own
+// operand shift.
+template <int Shift>
+inline uint32_t status_of_add_shifted(uint32_t a, uint32_t b, uint32_t& sum) {
+  uint32_t status;
+  asm("adds %0, %2, %3, lsl %4\n\tmrs %1, cpsr" : "=r"(sum), "=r"(status) : "r"(a), "r"(b), "i"(Shift) : "cc");
+  return status;
+}
+template <int Shift>
+inline uint32_t status_of_sub_shifted(uint32_t a, uint32_t b, uint32_t& difference) {
+  uint32_t status;
+  asm("subs %0, %2, %3, lsl %4\n\tmrs %1, cpsr" : "=r"(difference), "=r"(status) : "r"(a), "r"(b), "i"(Shift) : "cc");
+  return status;
+}
 #else
 inline uint32_t status_of_result(uint32_t r) { return (r & status_n) | (r == 0 ? status_z : 0u); }
 inline uint32_t status_of_add(uint32_t a, uint32_t b, uint32_t& sum) {
