@@ -462,24 +462,33 @@ template <int S>
 #endif
 
 // A data read, or with Program a program-space read (program-counter-
-// relative operands).
+// relative operands), at an address known to be even (or of a byte).
 template <int S, bool Program = false>
-[[gnu::always_inline]] inline Timed read_mem(Ctx* c, uint32_t a, Owed t) {
-  check_even<S>(c, a, access_read, t);
+[[gnu::always_inline]] inline Timed read_even(Ctx* c, uint32_t a, Owed t) {
   uint32_t v;
   if constexpr (S == 1) v = call_read(Program ? c->fetch_byte : c->read_byte, a) & 0xFFu;
   else if constexpr (S == 2) v = call_read(Program ? c->fetch_word : c->read_word, a) & 0xFFFFu;
   else v = call_read(Program ? c->fetch_long : c->read_long, a);
   return {v, t + access_time<S>};
 }
-
 template <int S>
-[[gnu::always_inline]] inline Owed write_mem(Ctx* c, uint32_t a, uint32_t v, Owed t) {
-  check_even<S>(c, a, 0, t);
+[[gnu::always_inline]] inline Owed write_even(Ctx* c, uint32_t a, uint32_t v, Owed t) {
   if constexpr (S == 1) call_write(c->write_byte, a, v & 0xFFu);
   else if constexpr (S == 2) call_write(c->write_word, a, v & 0xFFFFu);
   else call_write(c->write_long, a, v);
   return t + access_time<S>;
+}
+
+// The same at any address: an odd one takes the address error.
+template <int S, bool Program = false>
+[[gnu::always_inline]] inline Timed read_mem(Ctx* c, uint32_t a, Owed t) {
+  check_even<S>(c, a, access_read, t);
+  return read_even<S, Program>(c, a, t);
+}
+template <int S>
+[[gnu::always_inline]] inline Owed write_mem(Ctx* c, uint32_t a, uint32_t v, Owed t) {
+  check_even<S>(c, a, 0, t);
+  return write_even<S>(c, a, v, t);
 }
 
 // The same, charged at once.
