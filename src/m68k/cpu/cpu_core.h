@@ -119,7 +119,8 @@ inline uint32_t status_of_sub(uint32_t a, uint32_t b, uint32_t& difference) {
   asm("subs %0, %2, %3\n\tmrs %1, cpsr" : "=r"(difference), "=r"(status) : "r"(a), "r"(b) : "cc");
   return status;
 }
-inline uint32_t status_of_test(uint32_t v) {
+[[gnu::always_inline]] inline uint32_t status_of_test(uint32_t v) {
+  if (__builtin_constant_p(v)) return (v & status_n) | (v == 0 ? status_z : 0u);  // CLR
   uint32_t status;
   asm("cmn %1, #0\n\tmrs %0, cpsr" : "=r"(status) : "r"(v) : "cc");
   return status;
@@ -397,9 +398,16 @@ void refill_fetch(Ctx* c);
   c->pc += 2;
   return w;
 }
+// Both words with one test of the region's end, unless the second lies
+// past it.
 inline uint32_t next_long(Ctx* c) {
-  const uint32_t high = next_word(c);
-  return (high << 16) | next_word(c);
+  const uintptr_t pc = c->pc;
+  if (pc + 2 >= c->fetch_limit) [[unlikely]] {
+    const uint32_t high = next_word(c);
+    return (high << 16) | next_word(c);
+  }
+  c->pc = pc + 4;
+  return (code_word(pc) << 16) | code_word(pc + 2);
 }
 
 // ---------------------------------------------------------------- bus
