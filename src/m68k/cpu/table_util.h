@@ -20,11 +20,15 @@ template <Handler H>
 void chained(Ctx* c, uint32_t op) {
   H(c, op);
 #if defined(__arm__)
-  // Both tests with one branch: the count's sign compared only while the
-  // program counter is below the limit.
   const uintptr_t pc = c->pc;
   bool stop;
+#if !defined(__thumb__)
+  // Both tests with one branch: the count's sign compared only while the
+  // program counter is below the limit.
   asm("cmp %1, %2\n\tcmpcc %3, #0x80000000" : "=@cccs"(stop) : "r"(pc), "r"(c->chain_limit), "r"(c->cycles));
+#else
+  stop = c->cycles < 0 || pc >= c->chain_limit;
+#endif
   if (stop) [[unlikely]]
     return;
   // The next entry's address held in r3: otherwise GCC routes it through
