@@ -53,7 +53,8 @@ void alu_dn_ea(Ctx* c, uint32_t op) {
   } else {
     const auto [a, at] = ea_address<M, S>(c, ry_of(op), Owed{});
     const auto [d, read] = read_mem<S>(c, a, at);
-    c->cycles -= write_mem<S>(c, a, alu<Op, S>(c, s, d), read) + 4;
+    // Written back where it was read: the read tested the address.
+    c->cycles -= write_even<S>(c, a, alu<Op, S>(c, s, d), read) + 4;
   }
 }
 
@@ -82,7 +83,8 @@ void alu_immediate(Ctx* c, uint32_t op) {
     const auto [a, at] = ea_address<M, S>(c, ry_of(op), t);
     const auto [d, read] = read_mem<S>(c, a, at);
     const uint32_t r = alu<Op, S, true>(c, s, d);
-    if constexpr (Op != ALU_CMP) c->cycles -= write_mem<S>(c, a, r, read) + 4;
+    // Written back where it was read: the read tested the address.
+    if constexpr (Op != ALU_CMP) c->cycles -= write_even<S>(c, a, r, read) + 4;
     else c->cycles -= read + 4;
   }
 }
@@ -104,7 +106,8 @@ void alu_quick(Ctx* c, uint32_t op) {
   } else {
     const auto [a, at] = ea_address<M, S>(c, ry_of(op), Owed{});
     const auto [d, read] = read_mem<S>(c, a, at);
-    c->cycles -= write_mem<S>(c, a, alu<Op, S, true>(c, q, d), read) + 4;
+    // Written back where it was read: the read tested the address.
+    c->cycles -= write_even<S>(c, a, alu<Op, S, true>(c, q, d), read) + 4;
   }
 }
 
@@ -183,7 +186,8 @@ void single_operand(Ctx* c, uint32_t op) {
   } else {
     const auto [a, at] = ea_address<M, S>(c, ry, Owed{});
     const auto [d, read] = read_mem<S>(c, a, at);
-    c->cycles -= write_mem<S>(c, a, single<Op, S>(c, d), read) + 4;
+    // Written back where it was read: the read tested the address.
+    c->cycles -= write_even<S>(c, a, single<Op, S>(c, d), read) + 4;
   }
 }
 
