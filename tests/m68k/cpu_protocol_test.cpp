@@ -417,6 +417,36 @@ TEST_F(CpuProtocol, OddWordAccessTakesTheAddressError) {
   }
 }
 
+// An address error in the middle of a run stacks the faulting opcode, not
+// one that ran before it in the same run.
+TEST_F(CpuProtocol, AnAddressErrorInARunStacksTheFaultingOpcode) {
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> words;  // at 0x1000
+    uint16_t faulting;            // the opcode of the last instruction
+  };
+  const std::vector<Case> cases = {
+      {"MOVE.W (A0),D0 after MOVEQ", {0x7401, 0x3010}, 0x3010},
+      {"MOVE.W (A0),D0 after ADD.W D2,D3, SWAP D5, EXG D1,D4", {0xD642, 0x4845, 0xC344, 0x3010}, 0x3010},
+      {"ADD.W (A0),D1 after LEA (A1),A2", {0x45D1, 0xD250}, 0xD250},
+      {"CMPI.W #1,(A0) after CMPI.W #1,D0", {0x0C40, 0x0001, 0x0C50, 0x0001}, 0x0C50},
+      {"BRA.S to an odd address after MOVE.W D1,D2", {0x3401, 0x6001}, 0x6001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t i = 0; i < c.words.size(); ++i) poke16(0x1000 + 2 * static_cast<uint32_t>(i), c.words[i]);
+    start(0x1000);
+    ctx.status_high = 0x27;
+    ctx.a[7] = 0x8000;
+    ctx.a[0] = 0x2001;
+    run(1000);
+    const uint32_t sp = ctx.a[7];
+    ASSERT_EQ(sp, 0x8000u - 14);
+    EXPECT_EQ(peek16(sp + 6), c.faulting);
+    EXPECT_EQ(peek16(sp) & 0xFFE0u, c.faulting & 0xFFE0u);
+  }
+}
+
 // Opcodes that trap before running: the stacked pc is the opcode's address.
 struct TrapCase {
   const char* name;

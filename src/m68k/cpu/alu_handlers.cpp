@@ -22,11 +22,24 @@ inline uint32_t ry_of(uint32_t op) { return op & 7; }
 // <ea>,Dn
 template <int Op, int S, int M>
 void alu_ea_dn(Ctx* c, uint32_t op) {
-  const auto [s, t] = read_ea<M, S>(c, ry_of(op), Owed{});
-  const uint32_t rx = rx_of(opcode_after_read<M>(c, op));
-  const uint32_t r = alu<Op, S>(c, s, c->d[rx] & size_mask<S>);
-  if constexpr (Op != ALU_CMP) set_d<S>(c, rx, r);
-  c->cycles -= t + (S != 4 ? 4 : (Op == ALU_CMP || !(M == DN || M == AN || M == IMM)) ? 6 : 8);
+  constexpr int32_t time = S != 4 ? 4 : (Op == ALU_CMP || !(M == DN || M == AN || M == IMM)) ? 6 : 8;
+  if constexpr (status_word_flags) {
+    // A register source unmasked: the ADDS or SUBS shifts its high bits
+    // out. Dn by its byte offset, which the halfword and byte stores take.
+    constexpr bool register_source = M == DN || M == AN;
+    const auto [s, t] = register_source ? Timed{(M == DN ? c->d : c->a)[ry_of(op)], Owed{}}
+                                        : read_ea<M, S>(c, ry_of(op), Owed{});
+    const uint32_t dx = rx_offset(opcode_after_read<M>(c, op));
+    const uint32_t r = alu<Op, S, register_source || M == IMM>(c, s, d_at(c, dx) & size_mask<S>);
+    if constexpr (Op != ALU_CMP) set_d_at<S>(c, dx, r);
+    c->cycles -= t + time;
+  } else {
+    const auto [s, t] = read_ea<M, S>(c, ry_of(op), Owed{});
+    const uint32_t rx = rx_of(opcode_after_read<M>(c, op));
+    const uint32_t r = alu<Op, S>(c, s, c->d[rx] & size_mask<S>);
+    if constexpr (Op != ALU_CMP) set_d<S>(c, rx, r);
+    c->cycles -= t + time;
+  }
 }
 
 // Dn,<ea>
@@ -35,12 +48,13 @@ void alu_dn_ea(Ctx* c, uint32_t op) {
   const uint32_t s = c->d[rx_of(op)] & size_mask<S>;
   if constexpr (M == DN) {
     const uint32_t ry = ry_of(op);
-    set_d<S>(c, ry, alu<Op, S>(c, s, c->d[ry] & size_mask<S>));
+    set_d<S>(c, ry, alu<Op, S, true>(c, c->d[rx_of(op)], c->d[ry] & size_mask<S>));
     c->cycles -= S == 4 ? 8 : 4;
   } else {
     const auto [a, at] = ea_address<M, S>(c, ry_of(op), Owed{});
     const auto [d, read] = read_mem<S>(c, a, at);
-    c->cycles -= write_mem<S>(c, a, alu<Op, S>(c, s, d), read) + 4;
+    // Written back where it was read: the read tested the address.
+    c->cycles -= write_even<S>(c, a, alu<Op, S>(c, s, d), read) + 4;
   }
 }
 
@@ -62,14 +76,15 @@ void alu_immediate(Ctx* c, uint32_t op) {
   const auto [s, t] = read_ea<IMM, S>(c, 0, Owed{});
   if constexpr (M == DN) {
     const uint32_t ry = ry_of(op);
-    const uint32_t r = alu<Op, S>(c, s, c->d[ry] & size_mask<S>);
+    const uint32_t r = alu<Op, S, true>(c, s, c->d[ry] & size_mask<S>);
     if constexpr (Op != ALU_CMP) set_d<S>(c, ry, r);
     c->cycles -= t + (S != 4 ? 4 : Op == ALU_CMP ? 6 : 8);
   } else {
     const auto [a, at] = ea_address<M, S>(c, ry_of(op), t);
     const auto [d, read] = read_mem<S>(c, a, at);
-    const uint32_t r = alu<Op, S>(c, s, d);
-    if constexpr (Op != ALU_CMP) c->cycles -= write_mem<S>(c, a, r, read) + 4;
+    const uint32_t r = alu<Op, S, true>(c, s, d);
+    // Written back where it was read: the read tested the address.
+    if constexpr (Op != ALU_CMP) c->cycles -= write_even<S>(c, a, r, read) + 4;
     else c->cycles -= read + 4;
   }
 }
@@ -77,10 +92,12 @@ void alu_immediate(Ctx* c, uint32_t op) {
 // ADDQ, SUBQ
 template <int Op, int S, int M>
 void alu_quick(Ctx* c, uint32_t op) {
-  const uint32_t q = ((rx_of(op) - 1) & 7) + 1;
+  // The data field, 0 standing for 8.
+  const uint32_t field = op & 0xE00u;
+  const uint32_t q = (field != 0 ? field : 0x1000u) >> 9;
   if constexpr (M == DN) {
     const uint32_t ry = ry_of(op);
-    set_d<S>(c, ry, alu<Op, S>(c, q, c->d[ry] & size_mask<S>));
+    set_d<S>(c, ry, alu<Op, S, true>(c, q, c->d[ry] & size_mask<S>));
     c->cycles -= S == 4 ? 8 : 4;
   } else if constexpr (M == AN) {
     const uint32_t ry = ry_of(op);
@@ -89,7 +106,8 @@ void alu_quick(Ctx* c, uint32_t op) {
   } else {
     const auto [a, at] = ea_address<M, S>(c, ry_of(op), Owed{});
     const auto [d, read] = read_mem<S>(c, a, at);
-    c->cycles -= write_mem<S>(c, a, alu<Op, S>(c, q, d), read) + 4;
+    // Written back where it was read: the read tested the address.
+    c->cycles -= write_even<S>(c, a, alu<Op, S, true>(c, q, d), read) + 4;
   }
 }
 
@@ -178,7 +196,8 @@ void single_operand(Ctx* c, uint32_t op) {
   } else {
     const auto [a, at] = ea_address<M, S>(c, ry, Owed{});
     const auto [d, read] = read_mem<S>(c, a, at);
-    c->cycles -= write_mem<S>(c, a, single<Op, S>(c, d), read) + 4;
+    // Written back where it was read: the read tested the address.
+    c->cycles -= write_even<S>(c, a, single<Op, S>(c, d), read) + 4;
   }
 }
 

@@ -10,17 +10,25 @@ enum AluOp : int { ALU_ADD, ALU_SUB, ALU_AND, ALU_OR, ALU_EOR, ALU_CMP };
 // The carry and overflow tests compile to the host's own flag results; on
 // ARM, the status word of one 32-bit ADDS or SUBS on operands moved to the
 // top, with C inverted for a subtraction (the 68000's C is the borrow).
-template <int S, bool Sub>
+// With RawSource, s may have any bits above its size: on ARM the ADDS or
+// SUBS shifts it up itself, where a mask of s would cost more.
+template <int S, bool Sub, bool RawSource = false>
 [[gnu::always_inline]] inline uint32_t add_sub_flags(Ctx* c, uint32_t s, uint32_t d, bool set_extend) {
   if constexpr (status_word_flags) {
     constexpr int shift = 32 - size_bits<S>;
     uint32_t top;
-    const uint32_t status = Sub ? status_of_sub(d << shift, s << shift, top) ^ status_c
-                                : status_of_add(d << shift, s << shift, top);
+    uint32_t status;
+    if constexpr (RawSource) {
+      status = Sub ? status_of_sub_shifted<shift>(d << shift, s, top) ^ status_c
+                   : status_of_add_shifted<shift>(d << shift, s, top);
+    } else {
+      status = Sub ? status_of_sub(d << shift, s << shift, top) ^ status_c : status_of_add(d << shift, s << shift, top);
+    }
     set_status_word(c, status);
     if (set_extend) c->x_flag = status;
     return top >> shift;
   } else {
+    s &= size_mask<S>;
     uint_of<S> r;
     int_of<S> signed_r;
     bool carry, overflow;
@@ -47,14 +55,15 @@ template <int S>
   return add_sub_flags<S, true>(c, s, d, set_extend);
 }
 
-template <int Op, int S>
+// With RawSource, s may have any bits above its size.
+template <int Op, int S, bool RawSource = false>
 [[gnu::always_inline]] inline uint32_t alu(Ctx* c, uint32_t s, uint32_t d) {
   if constexpr (Op == ALU_ADD) {
-    return add_flags<S>(c, s, d, true);
+    return add_sub_flags<S, false, RawSource>(c, s, d, true);
   } else if constexpr (Op == ALU_SUB) {
-    return sub_flags<S>(c, s, d, true);
+    return add_sub_flags<S, true, RawSource>(c, s, d, true);
   } else if constexpr (Op == ALU_CMP) {
-    return sub_flags<S>(c, s, d, false);
+    return add_sub_flags<S, true, RawSource>(c, s, d, false);
   } else {
     uint32_t r;
     if constexpr (Op == ALU_AND) r = s & d;

@@ -119,9 +119,24 @@ inline uint32_t status_of_sub(uint32_t a, uint32_t b, uint32_t& difference) {
   asm("subs %0, %2, %3\n\tmrs %1, cpsr" : "=r"(difference), "=r"(status) : "r"(a), "r"(b) : "cc");
   return status;
 }
-inline uint32_t status_of_test(uint32_t v) {
+[[gnu::always_inline]] inline uint32_t status_of_test(uint32_t v) {
+  if (__builtin_constant_p(v)) return (v & status_n) | (v == 0 ? status_z : 0u);  // CLR
   uint32_t status;
   asm("cmn %1, #0\n\tmrs %0, cpsr" : "=r"(status) : "r"(v) : "cc");
+  return status;
+}
+// The same with b shifted left by Shift first, in the instruction's own
+// operand shift.
+template <int Shift>
+inline uint32_t status_of_add_shifted(uint32_t a, uint32_t b, uint32_t& sum) {
+  uint32_t status;
+  asm("adds %0, %2, %3, lsl %4\n\tmrs %1, cpsr" : "=r"(sum), "=r"(status) : "r"(a), "r"(b), "i"(Shift) : "cc");
+  return status;
+}
+template <int Shift>
+inline uint32_t status_of_sub_shifted(uint32_t a, uint32_t b, uint32_t& difference) {
+  uint32_t status;
+  asm("subs %0, %2, %3, lsl %4\n\tmrs %1, cpsr" : "=r"(difference), "=r"(status) : "r"(a), "r"(b), "i"(Shift) : "cc");
   return status;
 }
 #else
@@ -320,21 +335,6 @@ inline bool condition(const Ctx* c) {
   else return flag_z_set(c) || flag_n_set(c) != flag_v_set(c);                         // LE
 }
 
-// The number of the lowest bit set in m (not 0). Without a bit-scan
-// instruction (ARMv4T) a multiply and a table lookup rather than a library call.
-#if defined(__arm__) && !defined(__ARM_FEATURE_CLZ)
-inline constexpr bool bit_scan_instruction = false;
-#else
-inline constexpr bool bit_scan_instruction = true;
-#endif
-inline constexpr std::array<uint8_t, 32> de_bruijn_positions = {0,  1,  28, 2,  29, 14, 24, 3,  30, 22, 20,
-                                                                15, 25, 17, 4,  8,  31, 27, 13, 23, 21, 19,
-                                                                16, 7,  26, 12, 18, 6,  11, 5,  10, 9};
-inline int lowest_bit(uint32_t m) {
-  if constexpr (bit_scan_instruction) return std::countr_zero(m);
-  else return de_bruijn_positions[((m & (0u - m)) * 0x077CB531u) >> 27];
-}
-
 // ---------------------------------------------------------------- program counter
 
 // The 68000 program counter (24 bits) of the host pointer.
@@ -370,16 +370,44 @@ void refill_fetch(Ctx* c);
   return w;
 }
 
+// refill_fetch, called from a handler with every register kept: a handler
+// whose only call it is then stays a leaf function, with nothing to save on
+// its common path. The stack is 8-byte aligned for the call.
+[[gnu::always_inline]] inline void refill_fetch_keeping_registers(Ctx* c) {
+#if defined(__arm__) && !defined(__thumb__)
+  asm volatile(
+      "push {r0, r1, r2, r3, r4, ip, lr}\n\t"
+      "mov r0, %0\n\t"
+      "mov r4, sp\n\t"
+      "bic sp, sp, #7\n\t"
+      "bl %c1\n\t"
+      "mov sp, r4\n\t"
+      "pop {r0, r1, r2, r3, r4, ip, lr}"
+      :
+      : "r"(c), "i"(&refill_fetch)
+      : "cc", "memory");
+#else
+  refill_fetch(c);
+#endif
+}
+
 [[gnu::always_inline]] inline uint32_t next_word(Ctx* c) {
   if (c->pc >= c->fetch_limit) [[unlikely]]
-    refill_fetch(c);
+    refill_fetch_keeping_registers(c);
   const uint32_t w = code_word(c->pc);
   c->pc += 2;
   return w;
 }
+// Both words with one test of the region's end, unless the second lies
+// past it.
 inline uint32_t next_long(Ctx* c) {
-  const uint32_t high = next_word(c);
-  return (high << 16) | next_word(c);
+  const uintptr_t pc = c->pc;
+  if (pc + 2 >= c->fetch_limit) [[unlikely]] {
+    const uint32_t high = next_word(c);
+    return (high << 16) | next_word(c);
+  }
+  c->pc = pc + 4;
+  return (code_word(pc) << 16) | code_word(pc + 2);
 }
 
 // ---------------------------------------------------------------- bus
@@ -415,25 +443,60 @@ template <int S>
   }
 }
 
+// A bus callback's call. ARMv4T has no call through a register: GCC loads
+// the callback, then sets lr and branches (three instructions); loading the
+// pc from the context takes two. The callbacks are ARM code.
+#if defined(__arm__) && !defined(__thumb__)
+[[gnu::always_inline]] inline uint32_t call_read(uint32_t (*const& callback)(uint32_t), uint32_t a) {
+  register uint32_t r0 asm("r0") = a;
+  asm volatile("mov lr, pc\n\tldr pc, %1" : "+r"(r0) : "m"(callback) : "r1", "r2", "r3", "ip", "lr", "cc", "memory");
+  return r0;
+}
+[[gnu::always_inline]] inline void call_write(void (*const& callback)(uint32_t, uint32_t), uint32_t a, uint32_t v) {
+  register uint32_t r0 asm("r0") = a;
+  register uint32_t r1 asm("r1") = v;
+  asm volatile("mov lr, pc\n\tldr pc, %2"
+               : "+r"(r0), "+r"(r1)
+               : "m"(callback)
+               : "r2", "r3", "ip", "lr", "cc", "memory");
+}
+#else
+[[gnu::always_inline]] inline uint32_t call_read(uint32_t (*const& callback)(uint32_t), uint32_t a) {
+  return callback(a);
+}
+[[gnu::always_inline]] inline void call_write(void (*const& callback)(uint32_t, uint32_t), uint32_t a, uint32_t v) {
+  callback(a, v);
+}
+#endif
+
 // A data read, or with Program a program-space read (program-counter-
-// relative operands).
+// relative operands), at an address known to be even (or of a byte).
+template <int S, bool Program = false>
+[[gnu::always_inline]] inline Timed read_even(Ctx* c, uint32_t a, Owed t) {
+  uint32_t v;
+  if constexpr (S == 1) v = call_read(Program ? c->fetch_byte : c->read_byte, a) & 0xFFu;
+  else if constexpr (S == 2) v = call_read(Program ? c->fetch_word : c->read_word, a) & 0xFFFFu;
+  else v = call_read(Program ? c->fetch_long : c->read_long, a);
+  return {v, t + access_time<S>};
+}
+template <int S>
+[[gnu::always_inline]] inline Owed write_even(Ctx* c, uint32_t a, uint32_t v, Owed t) {
+  if constexpr (S == 1) call_write(c->write_byte, a, v & 0xFFu);
+  else if constexpr (S == 2) call_write(c->write_word, a, v & 0xFFFFu);
+  else call_write(c->write_long, a, v);
+  return t + access_time<S>;
+}
+
+// The same at any address: an odd one takes the address error.
 template <int S, bool Program = false>
 [[gnu::always_inline]] inline Timed read_mem(Ctx* c, uint32_t a, Owed t) {
   check_even<S>(c, a, access_read, t);
-  uint32_t v;
-  if constexpr (S == 1) v = (Program ? c->fetch_byte : c->read_byte)(a) & 0xFFu;
-  else if constexpr (S == 2) v = (Program ? c->fetch_word : c->read_word)(a) & 0xFFFFu;
-  else v = (Program ? c->fetch_long : c->read_long)(a);
-  return {v, t + access_time<S>};
+  return read_even<S, Program>(c, a, t);
 }
-
 template <int S>
 [[gnu::always_inline]] inline Owed write_mem(Ctx* c, uint32_t a, uint32_t v, Owed t) {
   check_even<S>(c, a, 0, t);
-  if constexpr (S == 1) c->write_byte(a, v & 0xFFu);
-  else if constexpr (S == 2) c->write_word(a, v & 0xFFFFu);
-  else c->write_long(a, v);
-  return t + access_time<S>;
+  return write_even<S>(c, a, v, t);
 }
 
 // The same, charged at once.
@@ -483,6 +546,29 @@ template <int S>
     std::memcpy(std::assume_aligned<alignof(uint32_t)>(reinterpret_cast<unsigned char*>(&c->d[r])), &low, sizeof low);
   } else {
     c->d[r] = (c->d[r] & ~size_mask<S>) | (v & size_mask<S>);
+  }
+}
+
+// Dn given by its byte offset in d (4n): the opcode's register field at
+// bits 11-9 gives it with one shift and one mask, and ARM's byte and
+// halfword stores, which have no scaled index, take it as it is.
+inline constexpr uint32_t rx_offset(uint32_t op) { return (op >> 7) & 28; }
+[[gnu::always_inline]] inline uint32_t d_at(const Ctx* c, uint32_t offset) {
+  uint32_t v;
+  std::memcpy(&v, std::assume_aligned<alignof(uint32_t)>(reinterpret_cast<const unsigned char*>(c->d) + offset), sizeof v);
+  return v;
+}
+template <int S>
+[[gnu::always_inline]] inline void set_d_at(Ctx* c, uint32_t offset, uint32_t v) {
+  unsigned char* at = std::assume_aligned<alignof(uint32_t)>(reinterpret_cast<unsigned char*>(c->d) + offset);
+  if constexpr (S == 4 || std::endian::native == std::endian::little) {
+    const uint_of<S> low = static_cast<uint_of<S>>(v);
+    std::memcpy(at, &low, sizeof low);
+  } else {
+    uint32_t old;
+    std::memcpy(&old, at, sizeof old);
+    old = (old & ~size_mask<S>) | (v & size_mask<S>);
+    std::memcpy(at, &old, sizeof old);
   }
 }
 

@@ -68,6 +68,8 @@ void moveq(Ctx* c, uint32_t op) {
   c->cycles -= 4;
 }
 
+// MOVEM: the addresses of a run of words or longs have one parity, so the
+// first access's fault test covers them all.
 template <int S, int M>
 void movem_to_memory(Ctx* c, uint32_t op) {
   const uint32_t mask = next_word(c);
@@ -75,27 +77,67 @@ void movem_to_memory(Ctx* c, uint32_t op) {
   const uint32_t r = op & 7;
   if constexpr (M == PREDEC) {
     uint32_t a = c->a[r];
-    // A long goes out low word first.
-    if (S == 4 && (a & 1) && mask) [[unlikely]] {
+    // The first write, a word or a long's low word, at a - 2.
+    if ((a & 1) && mask) [[unlikely]] {
       c->cycles -= t;
       raise_address_error(c, a - 2, 0);
     }
-    for (uint32_t m = mask; m != 0; m &= m - 1) {
-      const int reg = 15 - lowest_bit(m);
-      a -= S;
-      t = write_mem<S>(c, a, reg < 8 ? c->d[reg] : c->a[reg - 8], t);
+    // Mask bit 0 is A7, bit 15 D0: from A7 down to D0.
+    int i = 7;
+    for (uint32_t m = mask & 0xFF; m != 0; m >>= 1, --i) {
+      if (m & 1) {
+        a -= S;
+        t = write_even<S>(c, a, c->a[i], t);
+      }
+    }
+    i = 7;
+    for (uint32_t m = mask >> 8; m != 0; m >>= 1, --i) {
+      if (m & 1) {
+        a -= S;
+        t = write_even<S>(c, a, c->d[i], t);
+      }
     }
     c->a[r] = a;
   } else {
     auto [a, at] = ea_address<M, S>(c, r, t);
     t = at;
-    for (uint32_t m = mask; m != 0; m &= m - 1) {
-      const int i = lowest_bit(m);
-      t = write_mem<S>(c, a, i < 8 ? c->d[i] : c->a[i - 8], t);
-      a += S;
+    if ((a & 1) && mask) [[unlikely]] {
+      c->cycles -= t;
+      raise_address_error(c, a, 0);
+    }
+    // Mask bit 0 is D0, bit 15 A7: from D0 up to A7.
+    int i = 0;
+    for (uint32_t m = mask & 0xFF; m != 0; m >>= 1, ++i) {
+      if (m & 1) {
+        t = write_even<S>(c, a, c->d[i], t);
+        a += S;
+      }
+    }
+    i = 0;
+    for (uint32_t m = mask >> 8; m != 0; m >>= 1, ++i) {
+      if (m & 1) {
+        t = write_even<S>(c, a, c->a[i], t);
+        a += S;
+      }
     }
   }
   c->cycles -= t + 4;
+}
+
+// Loads the registers of one half of the mask (bit 0 first) from a on, an
+// even address; gives the address after them.
+template <int S, bool Program>
+[[gnu::always_inline]] inline Timed load_registers(Ctx* c, uint32_t* registers, uint32_t half, uint32_t a, Owed t) {
+  int i = 0;
+  for (uint32_t m = half; m != 0; m >>= 1, ++i) {
+    if (m & 1) {
+      const auto [word, read] = read_even<S, Program>(c, a, t);
+      t = read;
+      registers[i] = sign_extend<S>(word);
+      a += S;
+    }
+  }
+  return {a, t};
 }
 
 template <int S, int M>
@@ -106,24 +148,21 @@ void movem_to_registers(Ctx* c, uint32_t op) {
   uint32_t a;
   if constexpr (M == POSTINC) {
     a = c->a[r];
-    if ((a & 1) && mask) [[unlikely]]
-      c->a[r] = a + 2;
   } else {
     const Timed start = ea_address<M, S>(c, r, t);
     a = start.value;
     t = start.owed;
   }
-  for (uint32_t m = mask; m != 0; m &= m - 1) {
-    const int i = lowest_bit(m);
-    const auto [word, read] = read_mem<S, is_pc_relative(M)>(c, a, t);
-    t = read;
-    const uint32_t v = sign_extend<S>(word);
-    if (i < 8) c->d[i] = v;
-    else c->a[i - 8] = v;
-    a += S;
+  if ((a & 1) && mask) [[unlikely]] {
+    if constexpr (M == POSTINC) c->a[r] = a + 2;
+    c->cycles -= t;
+    raise_address_error(c, a, access_read);
   }
-  if constexpr (M == POSTINC) c->a[r] = a;
-  c->cycles -= t + 8;
+  // From D0 up to A7.
+  const Timed data = load_registers<S, is_pc_relative(M)>(c, c->d, mask & 0xFF, a, t);
+  const Timed address = load_registers<S, is_pc_relative(M)>(c, c->a, mask >> 8, data.value, data.owed);
+  if constexpr (M == POSTINC) c->a[r] = address.value;
+  c->cycles -= address.owed + 8;
 }
 
 template <int S, bool ToMemory>

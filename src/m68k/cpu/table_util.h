@@ -19,12 +19,20 @@ namespace m68k {
 template <Handler H>
 void chained(Ctx* c, uint32_t op) {
   H(c, op);
-  if (c->cycles < 0 || c->pc >= c->chain_limit) [[unlikely]]
-    return;
 #if defined(__arm__)
+  const uintptr_t pc = c->pc;
+  bool stop;
+#if !defined(__thumb__)
+  // Both tests with one branch: the count's sign compared only while the
+  // program counter is below the limit.
+  asm("cmp %1, %2\n\tcmpcc %3, #0x80000000" : "=@cccs"(stop) : "r"(pc), "r"(c->chain_limit), "r"(c->cycles));
+#else
+  stop = c->cycles < 0 || pc >= c->chain_limit;
+#endif
+  if (stop) [[unlikely]]
+    return;
   // The next entry's address held in r3: otherwise GCC routes it through
   // lr, which leaf handlers then save and restore around the jump.
-  const uintptr_t pc = c->pc;
   const uint32_t next = code_word(pc);
   register Handler h asm("r3") = opcode_table[next];
   asm("" : "+r"(h));
@@ -32,6 +40,8 @@ void chained(Ctx* c, uint32_t op) {
   c->pc = pc + 2;
   return h(c, next);
 #else
+  if (c->cycles < 0 || c->pc >= c->chain_limit) [[unlikely]]
+    return;
   const uintptr_t next = code_word(c->pc);
   c->pc += 2;
   c->opcode = static_cast<uint32_t>(next);
