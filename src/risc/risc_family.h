@@ -20,6 +20,7 @@
 //  the process with std::exit(-1).
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -141,6 +142,127 @@ inline void set_znc(JagRISCState* s, uint32_t result, bool carry) {
     s->c_flag = carry;
     set_zn(s, result);
   }
+}
+
+#if defined(__arm__)
+// On ARM hosts the Z, C and N bytes come from the host's own condition codes:
+// the status register read after the operation indexes a table of flag words
+// by its bits 31-28 (N, Z, C, V). Bits 27-26 read 0 in ARM state on ARMv4T,
+// so the status register shifted right by 26 is the byte offset of the word.
+enum class host_carry_rule { carry, borrow, overflow_clear };
+
+constexpr uint32_t flag_word(bool z, bool c, bool n) {
+  const uint32_t bytes[4] = {z, c, n, 0};
+  return std::endian::native == std::endian::little ? bytes[0] | bytes[1] << 8 | bytes[2] << 16
+                                                    : bytes[0] << 24 | bytes[1] << 16 | bytes[2] << 8;
+}
+
+constexpr std::array<uint32_t, 16> flag_words_of_status(host_carry_rule rule) {
+  std::array<uint32_t, 16> words{};
+  for (uint32_t nzcv = 0; nzcv < 16; ++nzcv) {
+    const bool n = nzcv & 8, z = nzcv & 4, c = nzcv & 2, v = nzcv & 1;
+    const bool carry = rule == host_carry_rule::carry ? c : rule == host_carry_rule::borrow ? !c : !v;
+    words[nzcv] = flag_word(z, carry, n);
+  }
+  return words;
+}
+
+// GPU C is ARM C for additions, its inverse for subtractions, and the
+// inverse of V where a compare with 0x80000000 left bit 31 there.
+alignas(64) inline constexpr std::array<uint32_t, 16> flags_after_add = flag_words_of_status(host_carry_rule::carry);
+alignas(64) inline constexpr std::array<uint32_t, 16> flags_after_sub = flag_words_of_status(host_carry_rule::borrow);
+alignas(64) inline constexpr std::array<uint32_t, 16> flags_after_top_bit_test =
+    flag_words_of_status(host_carry_rule::overflow_clear);
+
+[[gnu::always_inline]] inline void store_flags_of_status(JagRISCState* s, const std::array<uint32_t, 16>& table,
+                                                         uint32_t status) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(table.data());
+  const uint32_t word = *reinterpret_cast<const uint32_t*>(bytes + (status >> 26));
+  std::memcpy(std::assume_aligned<4>(reinterpret_cast<unsigned char*>(s) + offsetof(JagRISCState, z_flag)), &word,
+              sizeof word);
+}
+#endif
+
+// a + b with Z, C (carry out) and N of the sum.
+[[gnu::always_inline]] inline uint32_t add_setting_flags(JagRISCState* s, uint32_t a, uint32_t b) {
+#if defined(__arm__)
+  uint32_t sum, status;
+  asm("adds %0, %2, %3\n\tmrs %1, cpsr" : "=r"(sum), "=r"(status) : "r"(a), "rI"(b) : "cc");
+  store_flags_of_status(s, flags_after_add, status);
+  return sum;
+#else
+  uint32_t sum;
+  const bool carry = __builtin_add_overflow(a, b, &sum);
+  set_znc(s, sum, carry);
+  return sum;
+#endif
+}
+
+// a + b + C with Z, C (carry out of the 33-bit sum) and N of the sum.
+[[gnu::always_inline]] inline uint32_t add_with_carry_setting_flags(JagRISCState* s, uint32_t a, uint32_t b) {
+#if defined(__arm__)
+  uint32_t sum;
+  uint32_t status = s->c_flag;  // the carry in, then the status register
+  asm("cmp %1, #1\n\tadcs %0, %2, %3\n\tmrs %1, cpsr" : "=r"(sum), "+r"(status) : "r"(a), "r"(b) : "cc");
+  store_flags_of_status(s, flags_after_add, status);
+  return sum;
+#else
+  const uint64_t wide = uint64_t{a} + b + s->c_flag;
+  const uint32_t sum = static_cast<uint32_t>(wide);
+  s->c_flag = static_cast<uint8_t>(wide >> 32);
+  set_zn(s, sum);
+  return sum;
+#endif
+}
+
+// a - b with Z, C (borrow) and N of the difference.
+[[gnu::always_inline]] inline uint32_t sub_setting_flags(JagRISCState* s, uint32_t a, uint32_t b) {
+#if defined(__arm__)
+  uint32_t difference, status;
+  asm("subs %0, %2, %3\n\tmrs %1, cpsr" : "=r"(difference), "=r"(status) : "r"(a), "rI"(b) : "cc");
+  store_flags_of_status(s, flags_after_sub, status);
+  return difference;
+#else
+  uint32_t difference;
+  const bool borrow = __builtin_sub_overflow(a, b, &difference);
+  set_znc(s, difference, borrow);
+  return difference;
+#endif
+}
+
+// v << k (1-31) with Z and N of the result and C = bit 31 of v.
+template <uint32_t K>
+[[gnu::always_inline]] inline uint32_t shift_left_setting_flags(JagRISCState* s, uint32_t v) {
+  static_assert(K >= 1 && K <= 31);
+#if defined(__arm__)
+  uint32_t r, status;
+  // The compare leaves V clear exactly when bit 31 is set; the shift keeps V.
+  asm("cmp %2, #0x80000000\n\tmovs %0, %2, lsl %3\n\tmrs %1, cpsr" : "=r"(r), "=r"(status) : "r"(v), "I"(K) : "cc");
+  store_flags_of_status(s, flags_after_top_bit_test, status);
+  return r;
+#else
+  const uint32_t r = v << K;
+  set_znc(s, r, v >> 31);
+  return r;
+#endif
+}
+
+// v >> k (1-31) with Z of the result, N = 0 and C = bit 0 of v.
+template <uint32_t K>
+[[gnu::always_inline]] inline uint32_t shift_right_setting_flags(JagRISCState* s, uint32_t v) {
+  static_assert(K >= 1 && K <= 31);
+#if defined(__arm__)
+  uint32_t r;
+  uint32_t flags = flag_word(false, v & 1u, false);
+  asm("movs %0, %2, lsr %3\n\torreq %1, %1, %4" : "=r"(r), "+r"(flags) : "r"(v), "I"(K), "I"(flag_word(true, false, false)) : "cc");
+  std::memcpy(std::assume_aligned<4>(reinterpret_cast<unsigned char*>(s) + offsetof(JagRISCState, z_flag)), &flags,
+              sizeof flags);
+  return r;
+#else
+  const uint32_t r = v >> K;
+  set_znc(s, r, v & 1u);
+  return r;
+#endif
 }
 
 // Whether condition code cc (0-31) holds for the flags: bit 0 requires Z

@@ -12,9 +12,7 @@ inline void shlq_rule(JagRISCState* s) {
     s->z_flag = 1;
     s->n_flag = 0;
   } else {
-    const uint32_t r = v << (32 - F);
-    s->regs[D] = r;
-    jagrisc::set_znc(s, r, v >> 31);
+    s->regs[D] = jagrisc::shift_left_setting_flags<32 - F>(s, v);
   }
 }
 

@@ -12,9 +12,7 @@ inline void shrq_rule(JagRISCState* s) {
     s->z_flag = 1;
     s->n_flag = 0;
   } else {
-    const uint32_t r = v >> N;
-    s->regs[D] = r;
-    jagrisc::set_znc(s, r, v & 1u);
+    s->regs[D] = jagrisc::shift_right_setting_flags<N>(s, v);
   }
 }
 
