@@ -183,85 +183,90 @@ alignas(64) inline constexpr std::array<uint32_t, 16> flags_after_top_bit_test =
 }
 #endif
 
-// a + b with Z, C (carry out) and N of the sum.
-[[gnu::always_inline]] inline uint32_t add_setting_flags(JagRISCState* s, uint32_t a, uint32_t b) {
+// The operations below write their result to d before the flags (a
+// register of the state: stored first, it is not read again).
+
+// d += b with Z, C (carry out) and N of the sum.
+[[gnu::always_inline]] inline void add_setting_flags(JagRISCState* s, uint32_t& d, uint32_t b) {
 #if defined(__arm__)
   uint32_t sum, status;
-  asm("adds %0, %2, %3\n\tmrs %1, cpsr" : "=r"(sum), "=r"(status) : "r"(a), "rI"(b) : "cc");
+  asm("adds %0, %2, %3\n\tmrs %1, cpsr" : "=r"(sum), "=r"(status) : "r"(d), "rI"(b) : "cc");
+  d = sum;
   store_flags_of_status(s, flags_after_add, status);
-  return sum;
 #else
   uint32_t sum;
-  const bool carry = __builtin_add_overflow(a, b, &sum);
+  const bool carry = __builtin_add_overflow(d, b, &sum);
+  d = sum;
   set_znc(s, sum, carry);
-  return sum;
 #endif
 }
 
-// a + b + C with Z, C (carry out of the 33-bit sum) and N of the sum.
-[[gnu::always_inline]] inline uint32_t add_with_carry_setting_flags(JagRISCState* s, uint32_t a, uint32_t b) {
+// d += b + C with Z, C (carry out of the 33-bit sum) and N of the sum.
+[[gnu::always_inline]] inline void add_with_carry_setting_flags(JagRISCState* s, uint32_t& d, uint32_t b) {
 #if defined(__arm__)
   uint32_t sum;
   uint32_t status = s->c_flag;  // the carry in, then the status register
-  asm("cmp %1, #1\n\tadcs %0, %2, %3\n\tmrs %1, cpsr" : "=r"(sum), "+r"(status) : "r"(a), "r"(b) : "cc");
+  asm("cmp %1, #1\n\tadcs %0, %2, %3\n\tmrs %1, cpsr" : "=r"(sum), "+r"(status) : "r"(d), "r"(b) : "cc");
+  d = sum;
   store_flags_of_status(s, flags_after_add, status);
-  return sum;
 #else
-  const uint64_t wide = uint64_t{a} + b + s->c_flag;
+  const uint64_t wide = uint64_t{d} + b + s->c_flag;
   const uint32_t sum = static_cast<uint32_t>(wide);
+  d = sum;
   s->c_flag = static_cast<uint8_t>(wide >> 32);
   set_zn(s, sum);
-  return sum;
 #endif
 }
 
-// a - b with Z, C (borrow) and N of the difference.
-[[gnu::always_inline]] inline uint32_t sub_setting_flags(JagRISCState* s, uint32_t a, uint32_t b) {
+// d -= b with Z, C (borrow) and N of the difference.
+[[gnu::always_inline]] inline void sub_setting_flags(JagRISCState* s, uint32_t& d, uint32_t b) {
 #if defined(__arm__)
   uint32_t difference, status;
-  asm("subs %0, %2, %3\n\tmrs %1, cpsr" : "=r"(difference), "=r"(status) : "r"(a), "rI"(b) : "cc");
+  asm("subs %0, %2, %3\n\tmrs %1, cpsr" : "=r"(difference), "=r"(status) : "r"(d), "rI"(b) : "cc");
+  d = difference;
   store_flags_of_status(s, flags_after_sub, status);
-  return difference;
 #else
   uint32_t difference;
-  const bool borrow = __builtin_sub_overflow(a, b, &difference);
+  const bool borrow = __builtin_sub_overflow(d, b, &difference);
+  d = difference;
   set_znc(s, difference, borrow);
-  return difference;
 #endif
 }
 
-// v << k (1-31) with Z and N of the result and C = bit 31 of v.
+// d <<= k (1-31) with Z and N of the result and C = the old bit 31.
 template <uint32_t K>
-[[gnu::always_inline]] inline uint32_t shift_left_setting_flags(JagRISCState* s, uint32_t v) {
+[[gnu::always_inline]] inline void shift_left_setting_flags(JagRISCState* s, uint32_t& d) {
   static_assert(K >= 1 && K <= 31);
+  const uint32_t v = d;
 #if defined(__arm__)
   uint32_t r, status;
   // The compare leaves V clear exactly when bit 31 is set; the shift keeps V.
   asm("cmp %2, #0x80000000\n\tmovs %0, %2, lsl %3\n\tmrs %1, cpsr" : "=r"(r), "=r"(status) : "r"(v), "I"(K) : "cc");
+  d = r;
   store_flags_of_status(s, flags_after_top_bit_test, status);
-  return r;
 #else
   const uint32_t r = v << K;
+  d = r;
   set_znc(s, r, v >> 31);
-  return r;
 #endif
 }
 
-// v >> k (1-31) with Z of the result, N = 0 and C = bit 0 of v.
+// d >>= k (1-31) with Z of the result, N = 0 and C = the old bit 0.
 template <uint32_t K>
-[[gnu::always_inline]] inline uint32_t shift_right_setting_flags(JagRISCState* s, uint32_t v) {
+[[gnu::always_inline]] inline void shift_right_setting_flags(JagRISCState* s, uint32_t& d) {
   static_assert(K >= 1 && K <= 31);
+  const uint32_t v = d;
 #if defined(__arm__)
   uint32_t r;
   uint32_t flags = flag_word(false, v & 1u, false);
   asm("movs %0, %2, lsr %3\n\torreq %1, %1, %4" : "=r"(r), "+r"(flags) : "r"(v), "I"(K), "I"(flag_word(true, false, false)) : "cc");
+  d = r;
   std::memcpy(std::assume_aligned<4>(reinterpret_cast<unsigned char*>(s) + offsetof(JagRISCState, z_flag)), &flags,
               sizeof flags);
-  return r;
 #else
   const uint32_t r = v >> K;
+  d = r;
   set_znc(s, r, v & 1u);
-  return r;
 #endif
 }
 

@@ -5,7 +5,7 @@ namespace {
 
 template <uint32_t S, uint32_t D>
 inline void add_rule(JagRISCState* s) {
-  s->regs[D] = jagrisc::add_setting_flags(s, s->regs[D], s->regs[S]);
+  jagrisc::add_setting_flags(s, s->regs[D], s->regs[S]);
 }
 
 }  // namespace

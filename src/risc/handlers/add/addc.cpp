@@ -5,7 +5,7 @@ namespace {
 
 template <uint32_t S, uint32_t D>
 inline void addc_rule(JagRISCState* s) {
-  s->regs[D] = jagrisc::add_with_carry_setting_flags(s, s->regs[D], s->regs[S]);
+  jagrisc::add_with_carry_setting_flags(s, s->regs[D], s->regs[S]);
 }
 }  // namespace
 

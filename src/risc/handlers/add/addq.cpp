@@ -6,7 +6,7 @@ namespace {
 template <uint32_t N, uint32_t D>
 inline void addq_rule(JagRISCState* s) {
   constexpr uint32_t q = jagrisc::quick_count(N);
-  s->regs[D] = jagrisc::add_setting_flags(s, s->regs[D], q);
+  jagrisc::add_setting_flags(s, s->regs[D], q);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 namespace compare_group {
 
 inline void compare(JagRISCState* s, uint32_t d, uint32_t other) {
-  jagrisc::sub_setting_flags(s, d, other);
+  jagrisc::sub_setting_flags(s, d, other);  // d is a copy
 }
 
 }  // namespace compare_group

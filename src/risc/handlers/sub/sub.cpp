@@ -11,7 +11,7 @@ inline void sub_rule(JagRISCState* s) {
     s->n_flag = 0;
     s->regs[D] = 0;
   } else {
-    s->regs[D] = jagrisc::sub_setting_flags(s, s->regs[D], s->regs[S]);
+    jagrisc::sub_setting_flags(s, s->regs[D], s->regs[S]);
   }
 }
 

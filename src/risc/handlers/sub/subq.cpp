@@ -6,7 +6,7 @@ namespace {
 template <uint32_t N, uint32_t D>
 inline void subq_rule(JagRISCState* s) {
   constexpr uint32_t q = jagrisc::quick_count(N);
-  s->regs[D] = jagrisc::sub_setting_flags(s, s->regs[D], q);
+  jagrisc::sub_setting_flags(s, s->regs[D], q);
 }
 
 }  // namespace
