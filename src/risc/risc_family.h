@@ -174,25 +174,28 @@ alignas(64) inline constexpr std::array<uint32_t, 16> flags_after_sub = flag_wor
 alignas(64) inline constexpr std::array<uint32_t, 16> flags_after_top_bit_test =
     flag_words_of_status(host_carry_rule::overflow_clear);
 
-[[gnu::always_inline]] inline void store_flags_of_status(JagRISCState* s, const std::array<uint32_t, 16>& table,
-                                                         uint32_t status) {
+[[gnu::always_inline]] inline uint32_t flags_of_status(const std::array<uint32_t, 16>& table, uint32_t status) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(table.data());
-  const uint32_t word = *reinterpret_cast<const uint32_t*>(bytes + (status >> 26));
+  return *reinterpret_cast<const uint32_t*>(bytes + (status >> 26));
+}
+
+[[gnu::always_inline]] inline void store_flag_word(JagRISCState* s, uint32_t word) {
   std::memcpy(std::assume_aligned<4>(reinterpret_cast<unsigned char*>(s) + offsetof(JagRISCState, z_flag)), &word,
               sizeof word);
 }
 #endif
 
-// The operations below write their result to d before the flags (a
-// register of the state: stored first, it is not read again).
+// The operations below write their result to d (a register of the state)
+// before the flags.
 
 // d += b with Z, C (carry out) and N of the sum.
 [[gnu::always_inline]] inline void add_setting_flags(JagRISCState* s, uint32_t& d, uint32_t b) {
 #if defined(__arm__)
   uint32_t sum, status;
   asm("adds %0, %2, %3\n\tmrs %1, cpsr" : "=r"(sum), "=r"(status) : "r"(d), "rI"(b) : "cc");
+  const uint32_t flags = flags_of_status(flags_after_add, status);
   d = sum;
-  store_flags_of_status(s, flags_after_add, status);
+  store_flag_word(s, flags);
 #else
   uint32_t sum;
   const bool carry = __builtin_add_overflow(d, b, &sum);
@@ -207,8 +210,9 @@ alignas(64) inline constexpr std::array<uint32_t, 16> flags_after_top_bit_test =
   uint32_t sum;
   uint32_t status = s->c_flag;  // the carry in, then the status register
   asm("cmp %1, #1\n\tadcs %0, %2, %3\n\tmrs %1, cpsr" : "=r"(sum), "+r"(status) : "r"(d), "r"(b) : "cc");
+  const uint32_t flags = flags_of_status(flags_after_add, status);
   d = sum;
-  store_flags_of_status(s, flags_after_add, status);
+  store_flag_word(s, flags);
 #else
   const uint64_t wide = uint64_t{d} + b + s->c_flag;
   const uint32_t sum = static_cast<uint32_t>(wide);
@@ -223,8 +227,9 @@ alignas(64) inline constexpr std::array<uint32_t, 16> flags_after_top_bit_test =
 #if defined(__arm__)
   uint32_t difference, status;
   asm("subs %0, %2, %3\n\tmrs %1, cpsr" : "=r"(difference), "=r"(status) : "r"(d), "rI"(b) : "cc");
+  const uint32_t flags = flags_of_status(flags_after_sub, status);
   d = difference;
-  store_flags_of_status(s, flags_after_sub, status);
+  store_flag_word(s, flags);
 #else
   uint32_t difference;
   const bool borrow = __builtin_sub_overflow(d, b, &difference);
@@ -242,8 +247,9 @@ template <uint32_t K>
   uint32_t r, status;
   // The compare leaves V clear exactly when bit 31 is set; the shift keeps V.
   asm("cmp %2, #0x80000000\n\tmovs %0, %2, lsl %3\n\tmrs %1, cpsr" : "=r"(r), "=r"(status) : "r"(v), "I"(K) : "cc");
+  const uint32_t flags = flags_of_status(flags_after_top_bit_test, status);
   d = r;
-  store_flags_of_status(s, flags_after_top_bit_test, status);
+  store_flag_word(s, flags);
 #else
   const uint32_t r = v << K;
   d = r;
@@ -261,8 +267,7 @@ template <uint32_t K>
   uint32_t flags = flag_word(false, v & 1u, false);
   asm("movs %0, %2, lsr %3\n\torreq %1, %1, %4" : "=r"(r), "+r"(flags) : "r"(v), "I"(K), "I"(flag_word(true, false, false)) : "cc");
   d = r;
-  std::memcpy(std::assume_aligned<4>(reinterpret_cast<unsigned char*>(s) + offsetof(JagRISCState, z_flag)), &flags,
-              sizeof flags);
+  store_flag_word(s, flags);
 #else
   const uint32_t r = v >> K;
   d = r;
