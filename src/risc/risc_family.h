@@ -167,8 +167,9 @@ constexpr std::array<uint32_t, 16> flag_words_of_status(host_carry_rule rule) {
   return words;
 }
 
-// GPU C is ARM C for additions, its inverse for subtractions, and the
-// inverse of V where a compare with 0x80000000 left bit 31 there.
+// GPU C is ARM C for additions (and where the code set ARM C to it), its
+// inverse for subtractions, and the inverse of V where a compare with
+// 0x80000000 left bit 31 there.
 alignas(64) inline constexpr std::array<uint32_t, 16> flags_after_add = flag_words_of_status(host_carry_rule::carry);
 alignas(64) inline constexpr std::array<uint32_t, 16> flags_after_sub = flag_words_of_status(host_carry_rule::borrow);
 alignas(64) inline constexpr std::array<uint32_t, 16> flags_after_top_bit_test =
@@ -254,6 +255,83 @@ template <uint32_t K>
   const uint32_t r = v << K;
   d = r;
   set_znc(s, r, v >> 31);
+#endif
+}
+
+// d = d - b + C with Z and N of the result and C = the borrow of d - b alone.
+[[gnu::always_inline]] inline void sub_adding_carry_setting_flags(JagRISCState* s, uint32_t& d, uint32_t b) {
+#if defined(__arm__)
+  uint32_t r;
+  uint32_t status = s->c_flag;  // the carry in, then the status register
+  // The add and the test keep the host's C of the subtraction.
+  asm("subs %0, %2, %3\n\tadd %0, %0, %1\n\tteq %0, #0\n\tmrs %1, cpsr" : "=r"(r), "+r"(status) : "r"(d), "r"(b) : "cc");
+  const uint32_t flags = flags_of_status(flags_after_sub, status);
+  d = r;
+  store_flag_word(s, flags);
+#else
+  uint32_t difference;
+  const bool borrow = __builtin_sub_overflow(d, b, &difference);
+  const uint32_t r = difference + s->c_flag;
+  d = r;
+  set_znc(s, r, borrow);
+#endif
+}
+
+// d = 0 - d with Z and N of the result and C = the borrow (d was not 0).
+[[gnu::always_inline]] inline void negate_setting_flags(JagRISCState* s, uint32_t& d) {
+#if defined(__arm__)
+  uint32_t r, status;
+  asm("rsbs %0, %2, #0\n\tmrs %1, cpsr" : "=r"(r), "=r"(status) : "r"(d) : "cc");
+  const uint32_t flags = flags_of_status(flags_after_sub, status);
+  d = r;
+  store_flag_word(s, flags);
+#else
+  const uint32_t v = d;
+  const uint32_t r = 0u - v;
+  s->c_flag = v != 0;
+  d = r;
+  set_zn(s, r);
+#endif
+}
+
+// d >>= k (1-31) arithmetically with Z and N of the result and C = the old
+// bit 0.
+template <uint32_t K>
+[[gnu::always_inline]] inline void shift_right_arithmetic_setting_flags(JagRISCState* s, uint32_t& d) {
+  static_assert(K >= 1 && K <= 31);
+  const uint32_t v = d;
+#if defined(__arm__)
+  uint32_t r, status;
+  // C from the first shift; the second and the test keep it.
+  asm("movs %0, %2, lsr #1\n\tmov %0, %2, asr %3\n\tteq %0, #0\n\tmrs %1, cpsr"
+      : "=&r"(r), "=r"(status) : "r"(v), "I"(K) : "cc");
+  const uint32_t flags = flags_of_status(flags_after_add, status);
+  d = r;
+  store_flag_word(s, flags);
+#else
+  const uint32_t r = static_cast<uint32_t>(static_cast<int32_t>(v) >> K);
+  s->c_flag = static_cast<uint8_t>(v & 1u);
+  d = r;
+  set_zn(s, r);
+#endif
+}
+
+// d rotated right by count (taken modulo 32) with Z and N of the result and
+// C = the old bit 31.
+[[gnu::always_inline]] inline void rotate_right_setting_flags(JagRISCState* s, uint32_t& d, uint32_t count) {
+  const uint32_t v = d;
+#if defined(__arm__)
+  uint32_t r, status;
+  // As for the left shift; a rotation by a multiple of 32 leaves the value.
+  asm("cmp %2, #0x80000000\n\tmovs %0, %2, ror %3\n\tmrs %1, cpsr" : "=r"(r), "=r"(status) : "r"(v), "rI"(count) : "cc");
+  const uint32_t flags = flags_of_status(flags_after_top_bit_test, status);
+  d = r;
+  store_flag_word(s, flags);
+#else
+  const uint32_t r = std::rotr(v, static_cast<int>(count & 31u));
+  s->c_flag = static_cast<uint8_t>(v >> 31);
+  d = r;
+  set_zn(s, r);
 #endif
 }
 
