@@ -147,7 +147,8 @@ inline void set_znc(JagRISCState* s, uint32_t result, bool carry) {
 #if defined(__arm__)
 // On ARM hosts the Z, C and N bytes come from the host's own condition codes:
 // the status register read after the operation indexes a table of flag words
-// by its bits 31-28 (N, Z, C, V). Bits 27-26 read 0 in ARM state on ARMv4T,
+// by its bits 31-28 (N, Z, C, V). Bits 27-26 read 0 in ARM state on ARMv4T
+// (on later cores: Q, set only by saturating instructions, and an IT bit),
 // so the status register shifted right by 26 is the byte offset of the word.
 enum class host_carry_rule { carry, borrow, overflow_clear };
 
