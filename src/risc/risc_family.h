@@ -20,6 +20,7 @@
 //  the process with std::exit(-1).
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -141,6 +142,216 @@ inline void set_znc(JagRISCState* s, uint32_t result, bool carry) {
     s->c_flag = carry;
     set_zn(s, result);
   }
+}
+
+#if defined(__arm__)
+// On ARM hosts the Z, C and N bytes come from the host's own condition codes:
+// the status register read after the operation indexes a table of flag words
+// by its bits 31-28 (N, Z, C, V). Bits 27-26 read 0 in ARM state on ARMv4T
+// (on later cores: Q, set only by saturating instructions, and an IT bit),
+// so the status register shifted right by 26 is the byte offset of the word.
+enum class host_carry_rule { carry, borrow, overflow_clear };
+
+constexpr uint32_t flag_word(bool z, bool c, bool n) {
+  const uint32_t bytes[4] = {z, c, n, 0};
+  return std::endian::native == std::endian::little ? bytes[0] | bytes[1] << 8 | bytes[2] << 16
+                                                    : bytes[0] << 24 | bytes[1] << 16 | bytes[2] << 8;
+}
+
+constexpr std::array<uint32_t, 16> flag_words_of_status(host_carry_rule rule) {
+  std::array<uint32_t, 16> words{};
+  for (uint32_t nzcv = 0; nzcv < 16; ++nzcv) {
+    const bool n = nzcv & 8, z = nzcv & 4, c = nzcv & 2, v = nzcv & 1;
+    const bool carry = rule == host_carry_rule::carry ? c : rule == host_carry_rule::borrow ? !c : !v;
+    words[nzcv] = flag_word(z, carry, n);
+  }
+  return words;
+}
+
+// GPU C is ARM C for additions (and where the code set ARM C to it), its
+// inverse for subtractions, and the inverse of V where a compare with
+// 0x80000000 left bit 31 there.
+alignas(64) inline constexpr std::array<uint32_t, 16> flags_after_add = flag_words_of_status(host_carry_rule::carry);
+alignas(64) inline constexpr std::array<uint32_t, 16> flags_after_sub = flag_words_of_status(host_carry_rule::borrow);
+alignas(64) inline constexpr std::array<uint32_t, 16> flags_after_top_bit_test =
+    flag_words_of_status(host_carry_rule::overflow_clear);
+
+[[gnu::always_inline]] inline uint32_t flags_of_status(const std::array<uint32_t, 16>& table, uint32_t status) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(table.data());
+  return *reinterpret_cast<const uint32_t*>(bytes + (status >> 26));
+}
+
+[[gnu::always_inline]] inline void store_flag_word(JagRISCState* s, uint32_t word) {
+  std::memcpy(std::assume_aligned<4>(reinterpret_cast<unsigned char*>(s) + offsetof(JagRISCState, z_flag)), &word,
+              sizeof word);
+}
+#endif
+
+// The operations below write their result to d (a register of the state)
+// before the flags.
+
+// d += b with Z, C (carry out) and N of the sum.
+[[gnu::always_inline]] inline void add_setting_flags(JagRISCState* s, uint32_t& d, uint32_t b) {
+#if defined(__arm__)
+  uint32_t sum, status;
+  asm("adds %0, %2, %3\n\tmrs %1, cpsr" : "=r"(sum), "=r"(status) : "r"(d), "rI"(b) : "cc");
+  const uint32_t flags = flags_of_status(flags_after_add, status);
+  d = sum;
+  store_flag_word(s, flags);
+#else
+  uint32_t sum;
+  const bool carry = __builtin_add_overflow(d, b, &sum);
+  d = sum;
+  set_znc(s, sum, carry);
+#endif
+}
+
+// d += b + C with Z, C (carry out of the 33-bit sum) and N of the sum.
+[[gnu::always_inline]] inline void add_with_carry_setting_flags(JagRISCState* s, uint32_t& d, uint32_t b) {
+#if defined(__arm__)
+  uint32_t sum;
+  uint32_t status = s->c_flag;  // the carry in, then the status register
+  asm("cmp %1, #1\n\tadcs %0, %2, %3\n\tmrs %1, cpsr" : "=r"(sum), "+r"(status) : "r"(d), "r"(b) : "cc");
+  const uint32_t flags = flags_of_status(flags_after_add, status);
+  d = sum;
+  store_flag_word(s, flags);
+#else
+  const uint64_t wide = uint64_t{d} + b + s->c_flag;
+  const uint32_t sum = static_cast<uint32_t>(wide);
+  d = sum;
+  s->c_flag = static_cast<uint8_t>(wide >> 32);
+  set_zn(s, sum);
+#endif
+}
+
+// d -= b with Z, C (borrow) and N of the difference.
+[[gnu::always_inline]] inline void sub_setting_flags(JagRISCState* s, uint32_t& d, uint32_t b) {
+#if defined(__arm__)
+  uint32_t difference, status;
+  asm("subs %0, %2, %3\n\tmrs %1, cpsr" : "=r"(difference), "=r"(status) : "r"(d), "rI"(b) : "cc");
+  const uint32_t flags = flags_of_status(flags_after_sub, status);
+  d = difference;
+  store_flag_word(s, flags);
+#else
+  uint32_t difference;
+  const bool borrow = __builtin_sub_overflow(d, b, &difference);
+  d = difference;
+  set_znc(s, difference, borrow);
+#endif
+}
+
+// d <<= k (1-31) with Z and N of the result and C = the old bit 31.
+template <uint32_t K>
+[[gnu::always_inline]] inline void shift_left_setting_flags(JagRISCState* s, uint32_t& d) {
+  static_assert(K >= 1 && K <= 31);
+  const uint32_t v = d;
+#if defined(__arm__)
+  uint32_t r, status;
+  // The compare leaves V clear exactly when bit 31 is set; the shift keeps V.
+  asm("cmp %2, #0x80000000\n\tmovs %0, %2, lsl %3\n\tmrs %1, cpsr" : "=r"(r), "=r"(status) : "r"(v), "I"(K) : "cc");
+  const uint32_t flags = flags_of_status(flags_after_top_bit_test, status);
+  d = r;
+  store_flag_word(s, flags);
+#else
+  const uint32_t r = v << K;
+  d = r;
+  set_znc(s, r, v >> 31);
+#endif
+}
+
+// d = d - b + C with Z and N of the result and C = the borrow of d - b alone.
+[[gnu::always_inline]] inline void sub_adding_carry_setting_flags(JagRISCState* s, uint32_t& d, uint32_t b) {
+#if defined(__arm__)
+  uint32_t r;
+  uint32_t status = s->c_flag;  // the carry in, then the status register
+  // The add and the test keep the host's C of the subtraction.
+  asm("subs %0, %2, %3\n\tadd %0, %0, %1\n\tteq %0, #0\n\tmrs %1, cpsr" : "=r"(r), "+r"(status) : "r"(d), "r"(b) : "cc");
+  const uint32_t flags = flags_of_status(flags_after_sub, status);
+  d = r;
+  store_flag_word(s, flags);
+#else
+  uint32_t difference;
+  const bool borrow = __builtin_sub_overflow(d, b, &difference);
+  const uint32_t r = difference + s->c_flag;
+  d = r;
+  set_znc(s, r, borrow);
+#endif
+}
+
+// d = 0 - d with Z and N of the result and C = the borrow (d was not 0).
+[[gnu::always_inline]] inline void negate_setting_flags(JagRISCState* s, uint32_t& d) {
+#if defined(__arm__)
+  uint32_t r, status;
+  asm("rsbs %0, %2, #0\n\tmrs %1, cpsr" : "=r"(r), "=r"(status) : "r"(d) : "cc");
+  const uint32_t flags = flags_of_status(flags_after_sub, status);
+  d = r;
+  store_flag_word(s, flags);
+#else
+  const uint32_t v = d;
+  const uint32_t r = 0u - v;
+  s->c_flag = v != 0;
+  d = r;
+  set_zn(s, r);
+#endif
+}
+
+// d >>= k (1-31) arithmetically with Z and N of the result and C = the old
+// bit 0.
+template <uint32_t K>
+[[gnu::always_inline]] inline void shift_right_arithmetic_setting_flags(JagRISCState* s, uint32_t& d) {
+  static_assert(K >= 1 && K <= 31);
+  const uint32_t v = d;
+#if defined(__arm__)
+  uint32_t r, status;
+  // C from the first shift; the second and the test keep it.
+  asm("movs %0, %2, lsr #1\n\tmov %0, %2, asr %3\n\tteq %0, #0\n\tmrs %1, cpsr"
+      : "=&r"(r), "=r"(status) : "r"(v), "I"(K) : "cc");
+  const uint32_t flags = flags_of_status(flags_after_add, status);
+  d = r;
+  store_flag_word(s, flags);
+#else
+  const uint32_t r = static_cast<uint32_t>(static_cast<int32_t>(v) >> K);
+  s->c_flag = static_cast<uint8_t>(v & 1u);
+  d = r;
+  set_zn(s, r);
+#endif
+}
+
+// d rotated right by count (taken modulo 32) with Z and N of the result and
+// C = the old bit 31.
+[[gnu::always_inline]] inline void rotate_right_setting_flags(JagRISCState* s, uint32_t& d, uint32_t count) {
+  const uint32_t v = d;
+#if defined(__arm__)
+  uint32_t r, status;
+  // As for the left shift; a rotation by a multiple of 32 leaves the value.
+  asm("cmp %2, #0x80000000\n\tmovs %0, %2, ror %3\n\tmrs %1, cpsr" : "=r"(r), "=r"(status) : "r"(v), "rI"(count) : "cc");
+  const uint32_t flags = flags_of_status(flags_after_top_bit_test, status);
+  d = r;
+  store_flag_word(s, flags);
+#else
+  const uint32_t r = std::rotr(v, static_cast<int>(count & 31u));
+  s->c_flag = static_cast<uint8_t>(v >> 31);
+  d = r;
+  set_zn(s, r);
+#endif
+}
+
+// d >>= k (1-31) with Z of the result, N = 0 and C = the old bit 0.
+template <uint32_t K>
+[[gnu::always_inline]] inline void shift_right_setting_flags(JagRISCState* s, uint32_t& d) {
+  static_assert(K >= 1 && K <= 31);
+  const uint32_t v = d;
+#if defined(__arm__)
+  uint32_t r;
+  uint32_t flags = flag_word(false, v & 1u, false);
+  asm("movs %0, %2, lsr %3\n\torreq %1, %1, %4" : "=r"(r), "+r"(flags) : "r"(v), "I"(K), "I"(flag_word(true, false, false)) : "cc");
+  d = r;
+  store_flag_word(s, flags);
+#else
+  const uint32_t r = v >> K;
+  d = r;
+  set_znc(s, r, v & 1u);
+#endif
 }
 
 // Whether condition code cc (0-31) holds for the flags: bit 0 requires Z

@@ -5,10 +5,7 @@ namespace {
 
 template <uint32_t S, uint32_t D>
 inline void add_rule(JagRISCState* s) {
-  uint32_t r;
-  const bool carry = __builtin_add_overflow(s->regs[D], s->regs[S], &r);
-  s->regs[D] = r;
-  jagrisc::set_znc(s, r, carry);
+  jagrisc::add_setting_flags(s, s->regs[D], s->regs[S]);
 }
 
 }  // namespace

@@ -5,11 +5,7 @@ namespace {
 
 template <uint32_t S, uint32_t D>
 inline void addc_rule(JagRISCState* s) {
-  const uint64_t sum = uint64_t{s->regs[D]} + s->regs[S] + s->c_flag;
-  const uint32_t r = static_cast<uint32_t>(sum);
-  s->regs[D] = r;
-  s->c_flag = static_cast<uint8_t>(sum >> 32);
-  jagrisc::set_zn(s, r);
+  jagrisc::add_with_carry_setting_flags(s, s->regs[D], s->regs[S]);
 }
 }  // namespace
 

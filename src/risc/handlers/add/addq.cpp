@@ -6,10 +6,7 @@ namespace {
 template <uint32_t N, uint32_t D>
 inline void addq_rule(JagRISCState* s) {
   constexpr uint32_t q = jagrisc::quick_count(N);
-  uint32_t r;
-  const bool carry = __builtin_add_overflow(s->regs[D], q, &r);
-  s->regs[D] = r;
-  jagrisc::set_znc(s, r, carry);
+  jagrisc::add_setting_flags(s, s->regs[D], q);
 }
 
 }  // namespace

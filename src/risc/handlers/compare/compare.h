@@ -6,9 +6,7 @@
 namespace compare_group {
 
 inline void compare(JagRISCState* s, uint32_t d, uint32_t other) {
-  uint32_t r;
-  const bool borrow = __builtin_sub_overflow(d, other, &r);
-  jagrisc::set_znc(s, r, borrow);
+  jagrisc::sub_setting_flags(s, d, other);  // d is a copy
 }
 
 }  // namespace compare_group

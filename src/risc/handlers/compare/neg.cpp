@@ -5,11 +5,7 @@ namespace {
 
 template <uint32_t, uint32_t D>
 inline void neg_rule(JagRISCState* s) {
-  const uint32_t v = s->regs[D];
-  const uint32_t r = 0u - v;
-  s->c_flag = v != 0;
-  s->regs[D] = r;
-  jagrisc::set_zn(s, r);
+  jagrisc::negate_setting_flags(s, s->regs[D]);
 }
 
 }  // namespace

@@ -5,16 +5,14 @@ namespace {
 
 template <uint32_t F, uint32_t D>
 inline void shlq_rule(JagRISCState* s) {
-  const uint32_t v = s->regs[D];
   if constexpr (F == 0) {
+    const uint32_t v = s->regs[D];
     s->regs[D] = 0;
     s->c_flag = static_cast<uint8_t>(v >> 31);
     s->z_flag = 1;
     s->n_flag = 0;
   } else {
-    const uint32_t r = v << (32 - F);
-    s->regs[D] = r;
-    jagrisc::set_znc(s, r, v >> 31);
+    jagrisc::shift_left_setting_flags<32 - F>(s, s->regs[D]);
   }
 }
 

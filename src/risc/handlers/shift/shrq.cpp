@@ -5,16 +5,14 @@ namespace {
 
 template <uint32_t N, uint32_t D>
 inline void shrq_rule(JagRISCState* s) {
-  const uint32_t v = s->regs[D];
   if constexpr (N == 0) {
+    const uint32_t v = s->regs[D];
     s->regs[D] = 0;
     s->c_flag = static_cast<uint8_t>(v & 1u);
     s->z_flag = 1;
     s->n_flag = 0;
   } else {
-    const uint32_t r = v >> N;
-    s->regs[D] = r;
-    jagrisc::set_znc(s, r, v & 1u);
+    jagrisc::shift_right_setting_flags<N>(s, s->regs[D]);
   }
 }
 

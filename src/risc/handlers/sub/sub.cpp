@@ -11,10 +11,7 @@ inline void sub_rule(JagRISCState* s) {
     s->n_flag = 0;
     s->regs[D] = 0;
   } else {
-    uint32_t r;
-    const bool borrow = __builtin_sub_overflow(s->regs[D], s->regs[S], &r);
-    s->regs[D] = r;
-    jagrisc::set_znc(s, r, borrow);
+    jagrisc::sub_setting_flags(s, s->regs[D], s->regs[S]);
   }
 }
 

@@ -12,11 +12,7 @@ inline void subc_rule(JagRISCState* s) {
     s->n_flag = 0;
     s->regs[D] = c;
   } else {
-    uint32_t difference;
-    const bool borrow = __builtin_sub_overflow(s->regs[D], s->regs[S], &difference);
-    const uint32_t r = difference + s->c_flag;
-    s->regs[D] = r;
-    jagrisc::set_znc(s, r, borrow);
+    jagrisc::sub_adding_carry_setting_flags(s, s->regs[D], s->regs[S]);
   }
 }
 

@@ -6,10 +6,7 @@ namespace {
 template <uint32_t N, uint32_t D>
 inline void subq_rule(JagRISCState* s) {
   constexpr uint32_t q = jagrisc::quick_count(N);
-  uint32_t r;
-  const bool borrow = __builtin_sub_overflow(s->regs[D], q, &r);
-  s->regs[D] = r;
-  jagrisc::set_znc(s, r, borrow);
+  jagrisc::sub_setting_flags(s, s->regs[D], q);
 }
 
 }  // namespace
