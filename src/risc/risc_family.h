@@ -215,3 +215,14 @@ inline bool condition_holds(const JagRISCState* s) {
   static_assert(jagrisc::opcode_matches(OPCODE, #F, #T1, #T2),                  \
                 "family does not match its line in risc_opcodes.h");            \
   JAGRISC_EACH_WORD(JAGRISC_DEFINE_HANDLER, F, T1, T2, RULE)
+
+// A family whose rule returns the handler's result itself.
+#define JAGRISC_DEFINE_HANDLER_WITH_RESULT(f1, f2, F, T1, T2, RULE) \
+  extern "C" RiscHandlerResult JAGRISC_HANDLER_NAME(F, T1, f1, T2, f2)(JagRISCState * state, uint32_t) { \
+    return RULE<f1, f2>(state);                                                                        \
+  }
+
+#define JAGRISC_FAMILY_WITH_RESULT(OPCODE, F, T1, T2, RULE)                     \
+  static_assert(jagrisc::opcode_matches(OPCODE, #F, #T1, #T2),                  \
+                "family does not match its line in risc_opcodes.h");            \
+  JAGRISC_EACH_WORD(JAGRISC_DEFINE_HANDLER_WITH_RESULT, F, T1, T2, RULE)
