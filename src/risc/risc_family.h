@@ -91,6 +91,9 @@ struct fetch_window {
   return w;
 }
 
+// Clears the break request (out of line: the rare end of a step).
+[[gnu::cold]] void clear_break(JagRISCState* s);
+
 // JagRISC_Run(state, 1): the one instruction of a delay slot or a look-ahead.
 [[gnu::always_inline]] inline void run_one(JagRISCState* s) {
   if (s->spinlock) return;
@@ -107,10 +110,7 @@ struct fetch_window {
     pc_outside_local_ram();
   }
   s->fetch_offset = static_cast<int32_t>(base);
-  if ((s->ctrl & (risc_ctrl_go | risc_ctrl_break)) != risc_ctrl_go) [[unlikely]] {
-    s->ctrl &= ~risc_ctrl_break;
-    return;
-  }
+  if ((s->ctrl & (risc_ctrl_go | risc_ctrl_break)) != risc_ctrl_go) [[unlikely]] return clear_break(s);
   const uint32_t ir = load_host_word(host, pc - base);
   s->pc = pc + 2;
   s->ir = ir;

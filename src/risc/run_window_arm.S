@@ -85,15 +85,12 @@ jagrisc_run_window_arm:
 @ A word that is not a register word, `left` words of the eight after it
 @ (counted already: r6 gets them back when the eight are left). SAT8,
 @ SAT16 and MOVE: pc stored, the call, and on to `next` unless a MOVE's
-@ look-ahead ran (r0 not the state then).
+@ look-ahead ran (r0 not the state then). MOVEQ, MOVETA and MOVEFA: the
+@ call. Any other word: pc and ir stored, the call, then the checks.
         .macro  slow_word label, left, next
 \label:
         cmp     r1, #0x8C00
-        .if \left
         bhs     1f
-        .else
-        bhs     .Lother
-        .endif
         add     r9, r5, r8
         str     r9, [r4, #state_pc]
         mov     lr, pc
@@ -105,10 +102,19 @@ jagrisc_run_window_arm:
         add     r6, r6, #\left
         .endif
         b       .Lcheck
+1:
         .if \left
-1:      add     r6, r6, #\left
-        b       .Lother
+        add     r6, r6, #\left
         .endif
+        cmp     r1, #0x9800
+        blo     2f
+        add     r9, r5, r8
+        str     r9, [r4, #state_pc]
+        str     r1, [r4, #state_ir]
+        adr     lr, .Lcheck
+        ldr     pc, [r7, r1, lsl #2]
+2:      adr     lr, .Lloop
+        ldr     pc, [r7, r1, lsl #2]
         .endm
 
 .Lslow1:
@@ -137,19 +143,6 @@ jagrisc_run_window_arm:
         bmi     .Lcount_out
         slow_word .Lslow8, 0, .Lloop
 
-.Lother:
-        cmp     r1, #0x9800
-        bhs     .Lgeneral
-        @ MOVEQ, MOVETA, MOVEFA.
-        adr     lr, .Lloop
-        ldr     pc, [r7, r1, lsl #2]
-
-.Lgeneral:
-        add     r9, r5, r8
-        str     r9, [r4, #state_pc]
-        str     r1, [r4, #state_ir]
-        mov     lr, pc
-        ldr     pc, [r7, r1, lsl #2]
 .Lcheck:
         ldr     r1, [r4, #state_ctrl]
         and     r1, r1, #0x80000001
@@ -165,9 +158,8 @@ jagrisc_run_window_arm:
 @ pc (r1) moved. Back within the RAM, the count stays (the RAM's end is no
 @ nearer); anywhere else it is set again.
 .Lmoved:
-        tst     r1, #1
-        bne     .Lreturn
-        cmp     r1, r9
+        movs    r2, r1, lsr #1
+        cmpcc   r1, r9
         bhs     .Ljumped
         cmp     r1, r10
         blo     .Lreturn
