@@ -54,7 +54,7 @@ template <typename Jump>
   } else {
     return run_delay_slot_otherwise(s, jump);
   }
-  if (s->spinlock || (s->ctrl & (risc_ctrl_go | risc_ctrl_break)) != risc_ctrl_go) [[unlikely]] return run_delay_slot_otherwise(s, jump);
+  if ((s->spinlock | ((s->ctrl & (risc_ctrl_go | risc_ctrl_break)) ^ risc_ctrl_go)) != 0) [[unlikely]] return run_delay_slot_otherwise(s, jump);
   s->fetch_offset = static_cast<int32_t>(base);
   const uint32_t ir = load_host_word(host, pc - base);
   s->ir = ir;
