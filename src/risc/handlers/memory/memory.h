@@ -22,12 +22,12 @@ constexpr uint32_t offset_bytes(uint32_t field) { return jagrisc::quick_count(fi
 // no stack frame.
 // They return the handler's result, so that the handlers reach them by a
 // tail call.
-[[gnu::noinline]] static RiscHandlerResult load_through_bus(JagRISCState* s, uint32_t address, uint32_t destination) {
+[[gnu::noinline]] static inline RiscHandlerResult load_through_bus(JagRISCState* s, uint32_t address, uint32_t destination) {
   const uint32_t value = bus_read32(address);
   s->regs[destination] = value;
   return static_cast<RiscHandlerResult>(s);
 }
-[[gnu::noinline]] static RiscHandlerResult store_through_bus(JagRISCState* s, uint32_t address, uint32_t value) {
+[[gnu::noinline]] static inline RiscHandlerResult store_through_bus(JagRISCState* s, uint32_t address, uint32_t value) {
   bus_write32(address, value);
   return static_cast<RiscHandlerResult>(s);
 }
@@ -77,12 +77,12 @@ template <uint32_t Base, uint32_t Size>
 // line, so that the handler needs no stack frame.
 inline uint32_t host_order_long(uint32_t both) { return std::endian::native == std::endian::little ? std::rotl(both, 16) : both; }
 template <uint32_t Base, uint32_t Size, uint32_t D>
-[[gnu::noinline]] static RiscHandlerResult load_region_halves(JagRISCState* s, const uint8_t* buffer, uint32_t address) {
+[[gnu::noinline]] static inline RiscHandlerResult load_region_halves(JagRISCState* s, const uint8_t* buffer, uint32_t address) {
   s->regs[D] = load_region_long<Base, Size>(buffer, address);
   return static_cast<RiscHandlerResult>(s);
 }
 template <uint32_t Base, uint32_t Size>
-[[gnu::noinline]] static RiscHandlerResult store_region_halves(JagRISCState* s, uint8_t* buffer, uint32_t address, uint32_t value) {
+[[gnu::noinline]] static inline RiscHandlerResult store_region_halves(JagRISCState* s, uint8_t* buffer, uint32_t address, uint32_t value) {
   store_region_long<Base, Size>(buffer, address, value);
   return static_cast<RiscHandlerResult>(s);
 }
