@@ -86,7 +86,8 @@ jagrisc_run_window_arm:
 @ (counted already: r6 gets them back when the eight are left). SAT8,
 @ SAT16 and MOVE: pc stored, the call, and on to `next` unless a MOVE's
 @ look-ahead ran (r0 not the state then). MOVEQ, MOVETA and MOVEFA: the
-@ call. Any other word: pc and ir stored, the call, then the checks.
+@ call, on to `next`. Any other word: pc and ir stored, the call, then the
+@ checks.
         .macro  slow_word label, left, next
 \label:
         cmp     r1, #0x8C00
@@ -102,18 +103,17 @@ jagrisc_run_window_arm:
         add     r6, r6, #\left
         .endif
         b       .Lcheck
-1:
+1:      cmp     r1, #0x9800
+        blo     2f
         .if \left
         add     r6, r6, #\left
         .endif
-        cmp     r1, #0x9800
-        blo     2f
         add     r9, r5, r8
         str     r9, [r4, #state_pc]
         str     r1, [r4, #state_ir]
         adr     lr, .Lcheck
         ldr     pc, [r7, r1, lsl #2]
-2:      adr     lr, .Lloop
+2:      adr     lr, \next
         ldr     pc, [r7, r1, lsl #2]
         .endm
 
