@@ -6,7 +6,7 @@ namespace {
 
 // Out of line, so that a plain MOVE stays a leaf. ir ends as the MOVE's own
 // word, which the run loop need not store before a MOVE. On ARM hosts the
-// result is none, which tells the run loop that pc may have moved.
+// result is a null pointer, which tells the run loop that pc may have moved.
 [[gnu::noinline]] RiscHandlerResult move_after_load(JagRISCState* s, uint32_t source, uint32_t destination) {
   jagrisc::run_one(s);
   s->ir = risc_word(risc_opcode::MOVE, source, destination);
