@@ -1,5 +1,5 @@
 // JR cc,n: delayed relative jump; offset -2 carries the idle-loop detector.
-#include "risc/risc_family.h"
+#include "risc/delay_slot.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ inline bool is_loop_test(uint32_t x) {
 }
 
 template <uint32_t F1, uint32_t CC>
-inline void jr_rule(JagRISCState* s) {
-  if (!jagrisc::condition_holds<CC>(s)) return;
+inline RiscHandlerResult jr_rule(JagRISCState* s) {
+  if (!jagrisc::condition_holds<CC>(s)) return static_cast<RiscHandlerResult>(s);
   if constexpr (F1 == 30) {
     const bool sleep = s->last_jr_pc == s->pc && JagRISC_FetchWord(s, s->pc) == risc_word(risc_opcode::NOP) &&
                        is_loop_test(JagRISC_FetchWord(s, s->pc - 4));
@@ -25,13 +25,14 @@ inline void jr_rule(JagRISCState* s) {
       s->spinlock = 1;
       s->ctrl |= risc_ctrl_break;
     }
+    return static_cast<RiscHandlerResult>(s);
   } else {
     s->last_jr_pc = s->pc;
-    jagrisc::run_one(s);
-    s->pc += static_cast<uint32_t>(2 * jagrisc::signed_field(F1) - 2);
+    return jagrisc::run_delay_slot_then(
+        s, [](JagRISCState* state, uint32_t pc) { state->pc = pc + static_cast<uint32_t>(2 * jagrisc::signed_field(F1) - 2); });
   }
 }
 
 }  // namespace
 
-JAGRISC_FAMILY(53, JR, n, c, jr_rule)
+JAGRISC_FAMILY_WITH_RESULT(53, JR, n, c, jr_rule)

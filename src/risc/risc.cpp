@@ -170,6 +170,8 @@ void run_word(JagRISCState* s, const jagrisc::fetch_window& w) {
 
 void jagrisc::pc_outside_local_ram() { std::exit(-1); }
 
+void jagrisc::clear_break(JagRISCState* s) { s->ctrl &= ~risc_ctrl_break; }
+
 void JagRISC_Run(JagRISCState* s, uint32_t count) {
   if (count == 1) {
     jagrisc::run_one(s);

@@ -73,7 +73,8 @@ void JagRISC_BankSwitch(JagRISCState* state);
 
 // One handler per 16-bit instruction word; the word argument is never read.
 // On ARM hosts a handler returns the state it was given, so that the run loop
-// (run_window_arm.S) calls the next one without setting its argument again;
+// (run_window_arm.S) calls the next one without setting its argument again,
+// except a MOVE whose look-ahead ran, which returns a null pointer;
 // elsewhere it returns nothing.
 #if defined(__arm__)
 using RiscHandlerResult = JagRISCState*;

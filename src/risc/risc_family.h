@@ -92,6 +92,9 @@ struct fetch_window {
   return w;
 }
 
+// Clears the break request (out of line: the rare end of a step).
+[[gnu::cold]] void clear_break(JagRISCState* s);
+
 // JagRISC_Run(state, 1): the one instruction of a delay slot or a look-ahead.
 [[gnu::always_inline]] inline void run_one(JagRISCState* s) {
   if (s->spinlock) return;
@@ -108,10 +111,7 @@ struct fetch_window {
     pc_outside_local_ram();
   }
   s->fetch_offset = static_cast<int32_t>(base);
-  if ((s->ctrl & (risc_ctrl_go | risc_ctrl_break)) != risc_ctrl_go) [[unlikely]] {
-    s->ctrl &= ~risc_ctrl_break;
-    return;
-  }
+  if ((s->ctrl & (risc_ctrl_go | risc_ctrl_break)) != risc_ctrl_go) [[unlikely]] return clear_break(s);
   const uint32_t ir = load_host_word(host, pc - base);
   s->pc = pc + 2;
   s->ir = ir;
@@ -426,3 +426,14 @@ inline bool condition_holds(const JagRISCState* s) {
   static_assert(jagrisc::opcode_matches(OPCODE, #F, #T1, #T2),                  \
                 "family does not match its line in risc_opcodes.h");            \
   JAGRISC_EACH_WORD(JAGRISC_DEFINE_HANDLER, F, T1, T2, RULE)
+
+// A family whose rule returns the handler's result itself.
+#define JAGRISC_DEFINE_HANDLER_WITH_RESULT(f1, f2, F, T1, T2, RULE) \
+  extern "C" RiscHandlerResult JAGRISC_HANDLER_NAME(F, T1, f1, T2, f2)(JagRISCState * state, uint32_t) { \
+    return RULE<f1, f2>(state);                                                                        \
+  }
+
+#define JAGRISC_FAMILY_WITH_RESULT(OPCODE, F, T1, T2, RULE)                     \
+  static_assert(jagrisc::opcode_matches(OPCODE, #F, #T1, #T2),                  \
+                "family does not match its line in risc_opcodes.h");            \
+  JAGRISC_EACH_WORD(JAGRISC_DEFINE_HANDLER_WITH_RESULT, F, T1, T2, RULE)

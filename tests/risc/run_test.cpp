@@ -219,6 +219,15 @@ TEST_F(RunLoop, JumpReadsItsTargetBeforeTheDelaySlot) {
   EXPECT_EQ(gpu_state.regs[1], 0xF03100u);
   EXPECT_EQ(gpu_state.executed, 2u);
   EXPECT_EQ(gpu_state.last_jr_pc, 0u);
+  // ADDQ #4,R1 in the slot (a register word, the last call of the jump): the same.
+  put_words(G + 0x40, {jump(1, 0), addq(4, 1)});
+  gpu_state.regs[1] = G + 0x100;
+  gpu_state.executed = 0;
+  run_at(&gpu_state, G + 0x40, 1);
+  EXPECT_EQ(gpu_state.pc, G + 0x100);
+  EXPECT_EQ(gpu_state.regs[1], G + 0x104);
+  EXPECT_EQ(gpu_state.ir, addq(4, 1));
+  EXPECT_EQ(gpu_state.executed, 2u);
 }
 
 TEST_F(RunLoop, DelaySlotsThatMoveThePc) {

@@ -4,10 +4,10 @@
 namespace {
 
 template <uint32_t F, uint32_t D>
-inline void load_rule(JagRISCState* s) {
-  memory_group::long_load<D>(s, s->regs[F]);
+inline RiscHandlerResult load_rule(JagRISCState* s) {
+  return memory_group::long_load<D>(s, s->regs[F]);
 }
 
 }  // namespace
 
-JAGRISC_FAMILY(41, LOAD, r, r, load_rule)
+JAGRISC_FAMILY_WITH_RESULT(41, LOAD, r, r, load_rule)

@@ -4,10 +4,10 @@
 namespace {
 
 template <uint32_t F, uint32_t D>
-inline void load_r14r_rule(JagRISCState* s) {
-  memory_group::long_load<D>(s, s->regs[14] + s->regs[F]);
+inline RiscHandlerResult load_r14r_rule(JagRISCState* s) {
+  return memory_group::long_load<D>(s, s->regs[14] + s->regs[F]);
 }
 
 }  // namespace
 
-JAGRISC_FAMILY(58, LOAD_R14R, r, r, load_r14r_rule)
+JAGRISC_FAMILY_WITH_RESULT(58, LOAD_R14R, r, r, load_r14r_rule)

@@ -4,10 +4,10 @@
 namespace {
 
 template <uint32_t F, uint32_t D>
-inline void store_rule(JagRISCState* s) {
-  memory_group::long_store<D>(s, s->regs[F]);
+inline RiscHandlerResult store_rule(JagRISCState* s) {
+  return memory_group::long_store<D>(s, s->regs[F]);
 }
 
 }  // namespace
 
-JAGRISC_FAMILY(47, STORE, r, r, store_rule)
+JAGRISC_FAMILY_WITH_RESULT(47, STORE, r, r, store_rule)

@@ -4,10 +4,10 @@
 namespace {
 
 template <uint32_t F, uint32_t D>
-inline void store_r14r_rule(JagRISCState* s) {
-  memory_group::long_store<D>(s, s->regs[14] + s->regs[F]);
+inline RiscHandlerResult store_r14r_rule(JagRISCState* s) {
+  return memory_group::long_store<D>(s, s->regs[14] + s->regs[F]);
 }
 
 }  // namespace
 
-JAGRISC_FAMILY(60, STORE_R14R, r, r, store_r14r_rule)
+JAGRISC_FAMILY_WITH_RESULT(60, STORE_R14R, r, r, store_r14r_rule)

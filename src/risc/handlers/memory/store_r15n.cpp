@@ -4,10 +4,10 @@
 namespace {
 
 template <uint32_t F, uint32_t D>
-inline void store_r15n_rule(JagRISCState* s) {
-  memory_group::long_store<D>(s, s->regs[15] + memory_group::offset_bytes(F));
+inline RiscHandlerResult store_r15n_rule(JagRISCState* s) {
+  return memory_group::long_store<D>(s, s->regs[15] + memory_group::offset_bytes(F));
 }
 
 }  // namespace
 
-JAGRISC_FAMILY(50, STORE_R15N, n, r, store_r15n_rule)
+JAGRISC_FAMILY_WITH_RESULT(50, STORE_R15N, n, r, store_r15n_rule)

@@ -4,10 +4,10 @@
 namespace {
 
 template <uint32_t F, uint32_t D>
-inline void store_r15r_rule(JagRISCState* s) {
-  memory_group::long_store<D>(s, s->regs[15] + s->regs[F]);
+inline RiscHandlerResult store_r15r_rule(JagRISCState* s) {
+  return memory_group::long_store<D>(s, s->regs[15] + s->regs[F]);
 }
 
 }  // namespace
 
-JAGRISC_FAMILY(61, STORE_R15R, r, r, store_r15r_rule)
+JAGRISC_FAMILY_WITH_RESULT(61, STORE_R15R, r, r, store_r15r_rule)

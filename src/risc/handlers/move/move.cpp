@@ -5,11 +5,24 @@
 namespace {
 
 // Out of line, so that a plain MOVE stays a leaf. ir ends as the MOVE's own
-// word, which the run loop need not store before a MOVE.
-[[gnu::noinline]] void move_after_load(JagRISCState* s, uint32_t source, uint32_t destination) {
+// word, which the run loop need not store before a MOVE. On ARM hosts the
+// result is a null pointer, which tells the run loop that pc may have moved.
+[[gnu::noinline]] RiscHandlerResult move_after_load(JagRISCState* s, uint32_t source, uint32_t destination) {
   jagrisc::run_one(s);
   s->ir = risc_word(risc_opcode::MOVE, source, destination);
   s->regs[destination] = s->regs[source];
+#if defined(__arm__)
+  return nullptr;
+#endif
+}
+
+// The word at pc: in the local RAM that holds pc (where the MOVE itself came
+// from), 0 past its end. The GPU's RAM is tested first, without the window
+// that fetch_offset names.
+[[gnu::always_inline]] inline uint32_t next_word(JagRISCState* s) {
+  const uint32_t pc = s->pc;
+  if (pc - gpu_local_ram_base < gpu_local_ram_size) [[likely]] return load_host_word(gpu_local_ram, pc - gpu_local_ram_base);
+  return JagRISC_FetchWord(s, pc);
 }
 
 // LOADB, LOADW or LOAD (consecutive opcodes) with S in field 2: the word
@@ -28,11 +41,12 @@ static_assert(!loads_into<3>(risc_word(risc_opcode::MOVEI, 0, 3)) && !loads_into
               !loads_into<0>(risc_word(risc_opcode::MOVEI, 31, 0)));
 
 template <uint32_t S, uint32_t D>
-inline void move_rule(JagRISCState* s) {
-  if (loads_into<S>(JagRISC_FetchWord(s, s->pc))) return move_after_load(s, S, D);
+inline RiscHandlerResult move_rule(JagRISCState* s) {
+  if (loads_into<S>(next_word(s))) [[unlikely]] return move_after_load(s, S, D);
   if constexpr (S != D) s->regs[D] = s->regs[S];
+  return static_cast<RiscHandlerResult>(s);
 }
 
 }  // namespace
 
-JAGRISC_FAMILY(34, MOVE, r, r, move_rule)
+JAGRISC_FAMILY_WITH_RESULT(34, MOVE, r, r, move_rule)
