@@ -43,20 +43,11 @@ template <typename Jump>
 template <typename Jump>
 [[gnu::always_inline]] inline RiscHandlerResult run_delay_slot_then(JagRISCState* s, Jump jump) {
   const uint32_t pc = s->pc;
-  const uint8_t* host;
-  uint32_t base;
-  if (pc - gpu_local_ram_base < gpu_local_ram_size) [[likely]] {
-    host = gpu_local_ram;
-    base = gpu_local_ram_base;
-  } else if (pc - dsp_local_ram_base < dsp_local_ram_size) {
-    host = dsp_local_ram;
-    base = dsp_local_ram_base;
-  } else {
-    return run_delay_slot_otherwise(s, jump);
-  }
+  fetch_window w;
+  if (!window_for(pc, w)) return run_delay_slot_otherwise(s, jump);
   if ((s->spinlock | ((s->ctrl & (risc_ctrl_go | risc_ctrl_break)) ^ risc_ctrl_go)) != 0) [[unlikely]] return run_delay_slot_otherwise(s, jump);
-  s->fetch_offset = static_cast<int32_t>(base);
-  const uint32_t ir = load_host_word(host, pc - base);
+  s->fetch_offset = static_cast<int32_t>(w.base);
+  const uint32_t ir = load_host_word(w.host, pc - w.base);
   s->ir = ir;
   if (!leaves_the_run_alone(ir)) return run_delay_slot_word(s, ir, jump);
   s->executed += 1;

@@ -99,20 +99,9 @@ struct fetch_window {
 [[gnu::always_inline]] inline void run_one(JagRISCState* s) {
   if (s->spinlock) return;
   const uint32_t pc = s->pc;
-  const uint8_t* host;
-  uint32_t base;
-  if (pc - gpu_local_ram_base < gpu_local_ram_size) [[likely]] {
-    host = gpu_local_ram;
-    base = gpu_local_ram_base;
-  } else if (pc - dsp_local_ram_base < dsp_local_ram_size) {
-    host = dsp_local_ram;
-    base = dsp_local_ram_base;
-  } else {
-    pc_outside_local_ram();
-  }
-  s->fetch_offset = static_cast<int32_t>(base);
+  const fetch_window w = select_window(s);
   if ((s->ctrl & (risc_ctrl_go | risc_ctrl_break)) != risc_ctrl_go) [[unlikely]] return clear_break(s);
-  const uint32_t ir = load_host_word(host, pc - base);
+  const uint32_t ir = load_host_word(w.host, pc - w.base);
   s->pc = pc + 2;
   s->ir = ir;
   JagRISC_Dispatch(s, ir);
