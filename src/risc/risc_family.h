@@ -174,6 +174,15 @@ alignas(64) inline constexpr std::array<uint32_t, 16> flags_after_top_bit_test =
   std::memcpy(std::assume_aligned<4>(reinterpret_cast<unsigned char*>(s) + offsetof(JagRISCState, z_flag)), &word,
               sizeof word);
 }
+
+// The result to d, then the flag word of the host's status: the table read
+// first, so that its load is not used by the next instruction.
+[[gnu::always_inline]] inline void store_result_and_flags(JagRISCState* s, uint32_t& d, uint32_t result,
+                                                          const std::array<uint32_t, 16>& table, uint32_t status) {
+  const uint32_t flags = flags_of_status(table, status);
+  d = result;
+  store_flag_word(s, flags);
+}
 #endif
 
 // The operations below write their result to d (a register of the state)
@@ -184,9 +193,7 @@ alignas(64) inline constexpr std::array<uint32_t, 16> flags_after_top_bit_test =
 #if defined(__arm__)
   uint32_t sum, status;
   asm("adds %0, %2, %3\n\tmrs %1, cpsr" : "=r"(sum), "=r"(status) : "r"(d), "rI"(b) : "cc");
-  const uint32_t flags = flags_of_status(flags_after_add, status);
-  d = sum;
-  store_flag_word(s, flags);
+  store_result_and_flags(s, d, sum, flags_after_add, status);
 #else
   uint32_t sum;
   const bool carry = __builtin_add_overflow(d, b, &sum);
@@ -201,9 +208,7 @@ alignas(64) inline constexpr std::array<uint32_t, 16> flags_after_top_bit_test =
   uint32_t sum;
   uint32_t status = s->c_flag;  // the carry in, then the status register
   asm("cmp %1, #1\n\tadcs %0, %2, %3\n\tmrs %1, cpsr" : "=r"(sum), "+r"(status) : "r"(d), "r"(b) : "cc");
-  const uint32_t flags = flags_of_status(flags_after_add, status);
-  d = sum;
-  store_flag_word(s, flags);
+  store_result_and_flags(s, d, sum, flags_after_add, status);
 #else
   const uint64_t wide = uint64_t{d} + b + s->c_flag;
   const uint32_t sum = static_cast<uint32_t>(wide);
@@ -218,9 +223,7 @@ alignas(64) inline constexpr std::array<uint32_t, 16> flags_after_top_bit_test =
 #if defined(__arm__)
   uint32_t difference, status;
   asm("subs %0, %2, %3\n\tmrs %1, cpsr" : "=r"(difference), "=r"(status) : "r"(d), "rI"(b) : "cc");
-  const uint32_t flags = flags_of_status(flags_after_sub, status);
-  d = difference;
-  store_flag_word(s, flags);
+  store_result_and_flags(s, d, difference, flags_after_sub, status);
 #else
   uint32_t difference;
   const bool borrow = __builtin_sub_overflow(d, b, &difference);
@@ -238,9 +241,7 @@ template <uint32_t K>
   uint32_t r, status;
   // The compare leaves V clear exactly when bit 31 is set; the shift keeps V.
   asm("cmp %2, #0x80000000\n\tmovs %0, %2, lsl %3\n\tmrs %1, cpsr" : "=r"(r), "=r"(status) : "r"(v), "I"(K) : "cc");
-  const uint32_t flags = flags_of_status(flags_after_top_bit_test, status);
-  d = r;
-  store_flag_word(s, flags);
+  store_result_and_flags(s, d, r, flags_after_top_bit_test, status);
 #else
   const uint32_t r = v << K;
   d = r;
@@ -255,9 +256,7 @@ template <uint32_t K>
   uint32_t status = s->c_flag;  // the carry in, then the status register
   // The add and the test keep the host's C of the subtraction.
   asm("subs %0, %2, %3\n\tadd %0, %0, %1\n\tteq %0, #0\n\tmrs %1, cpsr" : "=r"(r), "+r"(status) : "r"(d), "r"(b) : "cc");
-  const uint32_t flags = flags_of_status(flags_after_sub, status);
-  d = r;
-  store_flag_word(s, flags);
+  store_result_and_flags(s, d, r, flags_after_sub, status);
 #else
   uint32_t difference;
   const bool borrow = __builtin_sub_overflow(d, b, &difference);
@@ -272,9 +271,7 @@ template <uint32_t K>
 #if defined(__arm__)
   uint32_t r, status;
   asm("rsbs %0, %2, #0\n\tmrs %1, cpsr" : "=r"(r), "=r"(status) : "r"(d) : "cc");
-  const uint32_t flags = flags_of_status(flags_after_sub, status);
-  d = r;
-  store_flag_word(s, flags);
+  store_result_and_flags(s, d, r, flags_after_sub, status);
 #else
   const uint32_t v = d;
   const uint32_t r = 0u - v;
@@ -295,9 +292,7 @@ template <uint32_t K>
   // C from the first shift; the second and the test keep it.
   asm("movs %0, %2, lsr #1\n\tmov %0, %2, asr %3\n\tteq %0, #0\n\tmrs %1, cpsr"
       : "=&r"(r), "=r"(status) : "r"(v), "I"(K) : "cc");
-  const uint32_t flags = flags_of_status(flags_after_add, status);
-  d = r;
-  store_flag_word(s, flags);
+  store_result_and_flags(s, d, r, flags_after_add, status);
 #else
   const uint32_t r = static_cast<uint32_t>(static_cast<int32_t>(v) >> K);
   s->c_flag = static_cast<uint8_t>(v & 1u);
@@ -314,9 +309,7 @@ template <uint32_t K>
   uint32_t r, status;
   // As for the left shift; a rotation by a multiple of 32 leaves the value.
   asm("cmp %2, #0x80000000\n\tmovs %0, %2, ror %3\n\tmrs %1, cpsr" : "=r"(r), "=r"(status) : "r"(v), "rI"(count) : "cc");
-  const uint32_t flags = flags_of_status(flags_after_top_bit_test, status);
-  d = r;
-  store_flag_word(s, flags);
+  store_result_and_flags(s, d, r, flags_after_top_bit_test, status);
 #else
   const uint32_t r = std::rotr(v, static_cast<int>(count & 31u));
   s->c_flag = static_cast<uint8_t>(v >> 31);
