@@ -120,6 +120,18 @@ void save_step(bool in_handler) {
   }
 }
 
+// Holds the second core in reset with its clock stopped, once it was
+// started; `say` prints the end sequence's line first. Done again only by an
+// end that interrupts it, which is harmless.
+void stop_second_arm(bool say) {
+  if (second_arm_done.load()) return;
+  if (second_arm_started.load()) {
+    if (say) write_text(turning_off_text);
+    turn_off_second_arm();
+  }
+  second_arm_done = true;
+}
+
 // The end sequence from where it stands. Outside a handler the save runs
 // with the end signals and the timer held, so that the end at once never
 // saves over it: it comes after and takes its result. After the save the
@@ -131,13 +143,7 @@ int end_sequence(bool in_handler) {
     save_done = true;
     if (installed.load()) ignore_end_signals();
   }
-  if (!second_arm_done.load()) {
-    if (second_arm_started.load()) {
-      write_text(turning_off_text);
-      turn_off_second_arm();
-    }
-    second_arm_done = true;
-  }
+  stop_second_arm(true);
   if (!goodbye_done.load()) {
     write_text(exiting_text);
     goodbye_done = true;
@@ -187,6 +193,9 @@ void at_exit() {
     ignore_end_signals();
     // Only the orderly end's teardown stays bounded by the timer.
     if (!goodbye_done.load()) set_ticking(false);
+    // An exit that skips the end sequence (an emulated state that cannot go
+    // on) still leaves the second core stopped.
+    stop_second_arm(false);
   }
   for (std::size_t i = exit_stop_count.load(); i > 0; --i) exit_stops[i - 1]();
 }
@@ -259,6 +268,7 @@ void open_standard_descriptors() {
 
 void end_second_arm_started() { second_arm_started = true; }
 void end_eeprom_loaded(const eeprom_file_status* status) { loaded_eeprom = status; }
+void end_stop_second_arm() { stop_second_arm(false); }
 
 int end_run() {
   std::fflush(stdout);

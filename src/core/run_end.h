@@ -50,6 +50,10 @@ inline constexpr unsigned end_tick_ms = 50;
 // lives in static storage: the end may read it in a signal handler).
 void end_second_arm_started();
 void end_eeprom_loaded(const eeprom_file_status* status);
+// The end sequence's stop of the second core alone, without its line: for
+// an end that skips the sequence (the process ends by a signal that is no
+// end signal). Async-signal-safe. An exit without the sequence stops it too.
+void end_stop_second_arm();
 
 // The orderly end once the main loop has been left: the end sequence, bounded
 // like a request (after `end_grace_seconds` the rest of it runs at once).
