@@ -65,6 +65,7 @@ int vlx_main() {
   }
 
   if (!end_requested()) {
+    device_play_begins();
     print_message("Running interactive GP2X loop...\n");
     // L and R end the run also from inside a slice that never ends.
     end_on_buttons(gpio_c_levels);

@@ -31,3 +31,8 @@ extern const double device_clock_ticks_per_second;
 void device_timer_polled(uint32_t count);
 void device_buttons_polled();
 void device_answer_polled();
+
+// The title screen has seen START: play begins. Nothing to do on the
+// handheld, whose buttons are read as they stand; the simulation lets go of
+// the keys tapped before (its window holds a tap until it has been read).
+void device_play_begins();

@@ -26,3 +26,5 @@ void device_timer_polled(uint32_t) {}
 void device_buttons_polled() {}
 
 void device_answer_polled() {}
+
+void device_play_begins() {}

@@ -185,6 +185,26 @@ TEST_F(RunEndTest, EndSignalOnTheTitleScreenEndsInOrder) {
   EXPECT_EQ(fs::file_size("Vellicor.eeprom"), 128u);
 }
 
+// An end that skips the end sequence, at start-up (no cartridge) or in play
+// (the 68000 writes a byte to Jerry): status 255, no save, and the second
+// core stopped all the same.
+TEST_F(RunEndTest, AnEndWithoutTheSequenceStillStopsTheSecondCore) {
+  // move.b #0, 0xF14000; bra.s *
+  std::string byte_write(0x2000, '\0');
+  byte_write += std::string("\x13\xFC\x00\x00\x00\xF1\x40\x00\x60\xFE", 10);
+  for (const char* cartridge : {"", byte_write.c_str()}) {
+    SCOPED_TRACE(*cartridge == '\0' ? "no cartridge" : "a byte written to Jerry");
+    prepare(VLX_TEST_CARTRIDGE);
+    fs::remove("Vellicor.jag");
+    if (*cartridge != '\0') std::ofstream("Vellicor.jag", std::ios::binary) << byte_write;
+    child_run child;
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.exit_status(), std::optional<int>(255));
+    EXPECT_FALSE(fs::exists("Vellicor.eeprom"));
+    expect_second_arm_stopped();
+  }
+}
+
 // The stuck cartridge's EEPROM word 5 (bytes 10 and 11 of the file) and its
 // marker, written before the blit loop.
 constexpr uint32_t stuck_marker_address = 0x1000;

@@ -420,4 +420,20 @@ TEST(KeyHold, TapsLastUntilReadHeldKeysUntilReleased) {
   }
 }
 
+// No picture is taken on the title screen, so its taps stay until play
+// begins, which lets go of them and keeps the keys still held.
+TEST(KeyHold, PlayBeginningLetsGoOfTapsNotOfHeldKeys) {
+  using handheld::input_a;
+  using handheld::input_l;
+  using handheld::input_r;
+  using handheld::input_start;
+  handheld::key_hold hold;
+  EXPECT_EQ(hold.update(0, input_l | input_r, 0), input_l | input_r);
+  EXPECT_EQ(hold.update(input_start, input_start | input_a, 0), input_l | input_r | input_a | input_start);
+  EXPECT_EQ(hold.update(input_start, 0, 0), input_l | input_r | input_a | input_start);
+  EXPECT_EQ(hold.drop_taps(), input_start);
+  EXPECT_EQ(hold.update(input_start, 0, 0), input_start);
+  EXPECT_EQ(hold.update(0, 0, 1), 0u);
+}
+
 }  // namespace

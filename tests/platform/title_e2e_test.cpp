@@ -211,18 +211,21 @@ std::optional<uint32_t> main_ram_long(pid_t pid, uint32_t address) {
   return std::nullopt;
 }
 
-void press_key(Display* display, Window window, KeySym key) {
+void send_key(Display* display, Window window, KeySym key, int type) {
   XEvent event{};
-  event.xkey.type = KeyPress;
+  event.xkey.type = type;
   event.xkey.display = display;
   event.xkey.window = window;
   event.xkey.root = DefaultRootWindow(display);
   event.xkey.time = CurrentTime;
   event.xkey.same_screen = True;
   event.xkey.keycode = XKeysymToKeycode(display, key);
-  XSendEvent(display, window, True, KeyPressMask, &event);
+  XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
   XFlush(display);
 }
+
+void press_key(Display* display, Window window, KeySym key) { send_key(display, window, key, KeyPress); }
+void release_key(Display* display, Window window, KeySym key) { send_key(display, window, key, KeyRelease); }
 
 // The emulator under a private X server, in a working folder of its own
 // with the cartridge given.
@@ -353,6 +356,51 @@ TEST_F(WindowedRun, ClosingTheWindowWhileTheEmulationIsStuckEndsWithTheSave) {
   ASSERT_EQ(saved.size(), 128u);
   EXPECT_EQ(static_cast<uint8_t>(saved[10]), 0xEFu);
   EXPECT_EQ(static_cast<uint8_t>(saved[11]), 0xBEu);
+}
+
+// Keys tapped on the title screen: L and R together, then A, which do
+// nothing there, then START, which leaves it. None of them reaches the game,
+// which records every joypad input it sees: play goes on, and L and R held
+// in play end it with the save.
+TEST_F(WindowedRun, KeysTappedAtTheTitleStayThere) {
+  spawn_vlx(read_file(VLX_JOYPAD_CARTRIDGE));
+  ASSERT_GT(vlx, 0);
+  ASSERT_TRUE(wait_for_title()) << output() << errors();
+  press_key(display, window, XK_q);  // L
+  press_key(display, window, XK_w);  // R
+  release_key(display, window, XK_q);
+  release_key(display, window, XK_w);
+  press_key(display, window, XK_z);  // A
+  release_key(display, window, XK_z);
+  press_key(display, window, XK_Return);  // START
+  release_key(display, window, XK_Return);
+
+  // The cartridge's record: the inputs it has seen, and its passes (about
+  // 900 a frame: these are some four seconds of play).
+  constexpr uint32_t seen_address = 0x1000;
+  constexpr uint32_t passes_address = 0x1004;
+  constexpr uint32_t enough_passes = 200'000;
+  const auto give_up = std::chrono::steady_clock::now() + test_patience;
+  while (main_ram_long(vlx, passes_address).value_or(0) < enough_passes && !status &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(10ms);
+    status = exit_status(vlx, false);
+  }
+  ASSERT_FALSE(status) << "the run ended: " << output() << errors();
+  ASSERT_GE(main_ram_long(vlx, passes_address).value_or(0), enough_passes) << output() << errors();
+  EXPECT_EQ(main_ram_long(vlx, seen_address), 0u);
+
+  press_key(display, window, XK_q);
+  press_key(display, window, XK_w);
+  wait_for_end();
+  ASSERT_TRUE(status) << "L and R held in play did not end the run";
+  EXPECT_EQ(*status, 0) << output() << errors();
+  EXPECT_TRUE(output().ends_with("Running interactive GP2X loop...\n"
+                                 "Saving EEPROM state...\n"
+                                 "Turning off second ARM...\n"
+                                 "VLX exiting...\n"))
+      << output();
+  EXPECT_EQ(fs::file_size(folder / "Vellicor.eeprom"), 128u);
 }
 
 // A close request sent the moment a window of the run's name exists, while

@@ -290,10 +290,16 @@ int nanosleep(const struct timespec* wanted, struct timespec* left) {
   return static_cast<int>(result);
 }
 
+// A signal handler ends the kernel's sleep early (Linux 2.4 never restarts
+// it): the rest is slept again.
 unsigned sleep(unsigned seconds) {
   struct timespec wanted = {seconds, 0};
   struct timespec left = {0, 0};
-  return nanosleep(&wanted, &left) == 0 ? 0 : static_cast<unsigned>(left.tv_sec);
+  while (nanosleep(&wanted, &left) != 0) {
+    if (errno != EINTR) return static_cast<unsigned>(left.tv_sec);
+    wanted = left;
+  }
+  return 0;
 }
 
 // Linux 2.4 has no clock_gettime: every clock is the time of day there.

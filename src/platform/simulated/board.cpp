@@ -76,7 +76,6 @@ void run_board(bool window) {
   machine& h = m();
   bool closed = false;
   uint32_t keys = 0;
-  key_hold taps;
   std::array<uint16_t, framebuffer_pixels> shown{};
   uint32_t shown_count = 0;
   clock::time_point next_frame = h.power_on;
@@ -93,7 +92,7 @@ void run_board(bool window) {
       uint32_t pressed = 0;
       const bool changed = picture_to_show(shown, shown_count);
       update_window(shown.data(), changed, keys, pressed, closed);
-      h.keyboard_inputs = taps.update(keys, pressed, h.frames);
+      keyboard_update(keys, pressed);
       if (closed) {
         h.window_shown = false;
         end_for_the_window();

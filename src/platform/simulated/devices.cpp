@@ -84,6 +84,10 @@ void device_answer_polled() {
   h.answers.wait(seen, longest_nap);
 }
 
+void device_play_begins() {
+  if (handheld::m().powered) handheld::drop_taps();
+}
+
 int device_fixed_screen_info(int fd, fb_fix_screeninfo* info) {
   using handheld::device_fault;
   handheld::machine& h = handheld::m();

@@ -93,7 +93,11 @@ void start(const settings& s) {
   h.config = s;
   h.dev_mem_path = s.fault == device_fault::dev_mem_missing ? "" : "/proc/self/fd/" + std::to_string(h.memfd);
   h.api_inputs = 0;
-  h.keyboard_inputs = 0;
+  {
+    std::lock_guard lock(h.keys_mutex);
+    h.taps = key_hold{};
+    h.keyboard_inputs = 0;
+  }
   h.window_inputs = 0;
   h.frames = 0;
   h.requested = false;

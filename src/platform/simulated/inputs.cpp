@@ -111,7 +111,27 @@ uint32_t key_hold::update(uint32_t held, uint32_t pressed, uint32_t pictures) {
     if ((pending_ & input) && pictures - pressed_at_[bit] >= hold_pictures) pending_ &= ~input;
   }
   pending_ |= pressed;
+  held_ = held;
   return held | pending_;
+}
+
+uint32_t key_hold::drop_taps() {
+  pending_ = 0;
+  return held_;
+}
+
+void keyboard_update(uint32_t held, uint32_t pressed) {
+  machine& h = m();
+  std::lock_guard lock(h.keys_mutex);
+  h.keyboard_inputs = h.taps.update(held, pressed, h.frames);
+  apply_inputs();
+}
+
+void drop_taps() {
+  machine& h = m();
+  std::lock_guard lock(h.keys_mutex);
+  h.keyboard_inputs = h.taps.drop_taps();
+  apply_inputs();
 }
 
 }  // namespace handheld

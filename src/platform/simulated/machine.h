@@ -20,6 +20,7 @@
 #include "platform/second_arm_image.h"
 #include "platform/simulated/handheld.h"
 #include "platform/simulated/occurrence.h"
+#include "platform/simulated/window.h"
 #include "tom/shared_memory.h"
 
 namespace handheld {
@@ -54,6 +55,9 @@ struct machine {
   std::atomic<uint32_t> keyboard_inputs{0};
   std::atomic<uint32_t> script_inputs{0};
   std::atomic<uint32_t> window_inputs{0};
+  // The keyboard's taps, kept by the board and let go of when play begins.
+  std::mutex keys_mutex;
+  key_hold taps;
   std::mutex script_mutex;
   std::vector<script_step> script;
 
@@ -104,6 +108,10 @@ inline void write_register16(uint32_t address, uint16_t value) {
 // script's inputs for a picture count.
 void apply_inputs();
 void apply_script(uint32_t frame);
+// The keyboard's keys held now and pressed since the last call (the board),
+// and its taps let go of (play begins).
+void keyboard_update(uint32_t held, uint32_t pressed);
+void drop_taps();
 
 // The board (board.cpp): the timer, the second core's clock and reset, the
 // buttons and the window, on a thread of its own.

@@ -30,16 +30,20 @@ void window_gone();
 // Keeps each key press held until the emulator has read the buttons: the
 // emulator reads them several times between two pictures, so a press stays
 // for at least `hold_pictures` pictures taken after it, however short the
-// tap.
+// tap. No picture is taken on the title screen: a tap there stays until play
+// begins, which lets go of it.
 class key_hold {
  public:
   static constexpr uint32_t hold_pictures = 3;
   // The inputs to show, given the keys held now, the inputs pressed since
   // the last call, and the pictures taken so far.
   uint32_t update(uint32_t held, uint32_t pressed, uint32_t pictures);
+  // Lets go of the taps still held; the inputs to show: the keys held.
+  uint32_t drop_taps();
 
  private:
   static constexpr int input_count = 20;
+  uint32_t held_ = 0;
   uint32_t pending_ = 0;  // pressed inputs not yet shown for long enough
   uint32_t pressed_at_[input_count] = {};
 };

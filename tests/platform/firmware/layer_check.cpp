@@ -100,6 +100,17 @@ void check_signals() {
         "setitimer starts a periodic timer and reports none before");
   const int rang = alarm_count.load();
   while (alarm_count.load() < rang + 3) pause();
+  // The timer interrupts sleep 50 times a second.
+  timespec sleep_start{};
+  timespec sleep_end{};
+  const int rang_before_sleep = alarm_count.load();
+  clock_gettime(CLOCK_MONOTONIC, &sleep_start);
+  check(sleep(1) == 0, "sleep returns 0 after the time asked");
+  clock_gettime(CLOCK_MONOTONIC, &sleep_end);
+  const long long slept =
+      (sleep_end.tv_sec - sleep_start.tv_sec) * 1000000000LL + (sleep_end.tv_nsec - sleep_start.tv_nsec);
+  check(alarm_count.load() > rang_before_sleep && slept >= 1000000000LL,
+        "sleep sleeps the whole time asked while handlers interrupt it");
   const itimerval off{};
   itimerval running{};
   check(setitimer(ITIMER_REAL, &off, &running) == 0 && running.it_interval.tv_usec == 20000,
