@@ -47,6 +47,8 @@ packages=(
   "xvfb                           test"
   "g++-arm-linux-gnueabi          test"
   "qemu-user                      test"
+  # The handheld's start script runs under BusyBox's shells too.
+  "busybox                        test"
   "valgrind                       cost"
 )
 # make test builds the benchmarks and the handheld's program too; make cost
