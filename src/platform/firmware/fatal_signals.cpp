@@ -4,29 +4,21 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdint>
 
 #include "platform/firmware/linux_calls.h"
 
 using linux_abi::call;
+using linux_abi::kernel_sa_restorer;
+using linux_abi::kernel_sigaction;
 using linux_abi::system_call;
-
-extern "C" void vlx_signal_return();  // start.S
 
 namespace {
 
 constexpr int kernel_signal_count = 64;
-constexpr unsigned long kernel_sa_restorer = 0x04000000;
 constexpr unsigned long kernel_sa_nodefer = 0x40000000;
 constexpr unsigned long kernel_sa_resethand = 0x80000000;
-constexpr uintptr_t kernel_sig_dfl = 0;
-
-struct kernel_sigaction {
-  uintptr_t handler;
-  unsigned long flags;
-  void (*restorer)();
-  uint32_t mask[2];
-};
 
 // KILL and STOP cannot be caught; CHLD, CONT, URG and WINCH are ignored by
 // default; TSTP, TTIN and TTOU stop the process.
@@ -53,11 +45,11 @@ void before_fatal_signals(void (*last_step)()) {
     if (!ends_the_process(signal)) continue;
     kernel_sigaction current{};
     if (linux_abi::failed(system_call<call::rt_sigaction>(signal, nullptr, &current, 8)) ||
-        current.handler != kernel_sig_dfl) {
+        current.handler != SIG_DFL) {
       continue;
     }
     // Every other signal waits while the last step runs.
-    const kernel_sigaction action = {reinterpret_cast<uintptr_t>(on_fatal_signal),
+    const kernel_sigaction action = {on_fatal_signal,
                                      kernel_sa_restorer | kernel_sa_nodefer | kernel_sa_resethand,
                                      vlx_signal_return, {0xFFFFFFFF, 0xFFFFFFFF}};
     system_call<call::rt_sigaction>(signal, &action, nullptr, 8);

@@ -87,4 +87,17 @@ constexpr bool failed(long result) { return static_cast<unsigned long>(result) >
 // set to newlib's number for the kernel's error.
 long checked(long result);
 
+// The record of rt_sigaction. Handlers take no SA_SIGINFO: their frames
+// are the plain ones, which the restorer unwinds with sigreturn.
+struct kernel_sigaction {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  uint32_t mask[2];
+};
+inline constexpr unsigned long kernel_sa_restorer = 0x04000000;
+
 }  // namespace linux_abi
+
+// The restorer of every signal action (start.S).
+extern "C" void vlx_signal_return();

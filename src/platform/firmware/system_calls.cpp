@@ -24,9 +24,9 @@
 
 using linux_abi::call;
 using linux_abi::checked;
+using linux_abi::kernel_sa_restorer;
+using linux_abi::kernel_sigaction;
 using linux_abi::system_call;
-
-extern "C" void vlx_signal_return();  // start.S
 
 namespace {
 
@@ -49,7 +49,6 @@ constexpr value_pair open_flags[] = {
     {O_BINARY, 0},  // stdio's "b": the same on Linux
 };
 
-constexpr long kernel_sa_restorer = 0x04000000;
 constexpr value_pair action_flags[] = {{SA_NOCLDSTOP, 1}, {SA_RESTART, 0x10000000}};
 
 constexpr value_pair mask_changes[] = {{SIG_BLOCK, 0}, {SIG_UNBLOCK, 1}, {SIG_SETMASK, 2}};
@@ -138,15 +137,6 @@ struct kernel_time {
 };
 
 kernel_time kernel_timespec(const struct timespec& t) { return {static_cast<long>(t.tv_sec), t.tv_nsec}; }
-
-// The record of rt_sigaction. Handlers take no SA_SIGINFO: their frames
-// are the plain ones, which the restorer unwinds with sigreturn.
-struct kernel_sigaction {
-  void (*handler)(int);
-  unsigned long flags;
-  void (*restorer)();
-  uint32_t mask[2];
-};
 
 // newlib's sets hold signal n at bit n, the kernel's at bit n - 1.
 uint32_t kernel_signal_set(sigset_t set) { return static_cast<uint32_t>(set) >> 1; }
@@ -332,7 +322,7 @@ int sigaction(int signal, const struct sigaction* action, struct sigaction* prev
   if (action != nullptr) {
     const long flags = translate_flags(action->sa_flags, action_flags, true);
     if (flags < 0) return static_cast<int>(fail(EINVAL));
-    wanted = {action->sa_handler, static_cast<unsigned long>(flags | kernel_sa_restorer), vlx_signal_return,
+    wanted = {action->sa_handler, static_cast<unsigned long>(flags) | kernel_sa_restorer, vlx_signal_return,
               {kernel_signal_set(action->sa_mask), 0}};
   }
   kernel_sigaction old{};
@@ -340,7 +330,7 @@ int sigaction(int signal, const struct sigaction* action, struct sigaction* prev
   if (result == 0 && previous != nullptr) {
     previous->sa_handler = old.handler;
     previous->sa_mask = newlib_signal_set(old.mask[0]);
-    previous->sa_flags = static_cast<int>(translate_flags(static_cast<long>(old.flags) & ~kernel_sa_restorer,
+    previous->sa_flags = static_cast<int>(translate_flags(static_cast<long>(old.flags & ~kernel_sa_restorer),
                                                           action_flags, false));
   }
   return static_cast<int>(result);
